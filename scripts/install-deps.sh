@@ -13,7 +13,7 @@ PACKAGES=(
   libsimpleini-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   ffmpeg
-  xvfb xauth imagemagick
+  xvfb xauth imagemagick xdotool x11-utils
   fonts-dejavu-core fontconfig
 )
 
