@@ -6,8 +6,23 @@
 
 namespace fw {
 
+namespace {
+QString& TitleText() {
+    static QString title;
+    return title;
+}
+}  // namespace
+
+QString TApplication::Title() {
+    return TitleText();
+}
+
+void TApplication::SetTitle(const QString& title) {
+    TitleText() = title;
+}
+
 void ShowApplicationError(std::exception_ptr error, IPrompts& prompts) {
-    const QString title = QApplication::applicationDisplayName();
+    const QString title = TApplication::Title();
     try {
         std::rethrow_exception(error);
     } catch (const engine::FFmpegException& e) {

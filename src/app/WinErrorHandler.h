@@ -30,6 +30,12 @@ class TApplication : public QApplication {
     void SetErrorPrompts(IPrompts* prompts) { prompts_ = prompts; }
     IPrompts* ErrorPrompts() const { return prompts_; }
 
+    // The application title: the caption of the error boxes and of a few
+    // messages. Kept apart from Qt's display name, which the window system
+    // would append to every window title.
+    static QString Title();
+    static void SetTitle(const QString& title);
+
     // Shows the error with the installed handler; false when none is installed.
     bool HandleError(std::exception_ptr error);
 

@@ -5,6 +5,7 @@
 #include "app/IniFile.h"
 #include "app/Skins.h"
 #include "app/WinErrorHandler.h"
+#include "app/WinPlacement.h"
 #include "app/WinResources.h"
 #include "app/WinSkins.h"
 #include "app/WinTaskList.h"
@@ -76,7 +77,7 @@ void TfrmMain::FormCreate() {
     global_ = std::make_unique<GlobalObjectScope>();
     QString installError;
     EnsureFormatFileInstalled(&installError);
-    QGuiApplication::setApplicationDisplayName(GlobalObject().ProductName());
+    TApplication::SetTitle(GlobalObject().ProductName());
 
     const int skin = ReadSkinIndex();
     SkinPalette(-1);  // the style every theme builds on
@@ -89,6 +90,7 @@ void TfrmMain::FormCreate() {
     CCAVC = std::make_unique<engine::TFFmpegEncoder>();
     BuildControls();
     BuildMenus();
+    BindKeyboard();
     BindEncoderEvents();
 
     if (!installError.isEmpty()) mmoLog->appendPlainText(installError);
@@ -343,6 +345,30 @@ void TfrmMain::BuildMenus() {
             [this] { RunGuarded([this] { suiPopupMenu1Popup(); }); });
 }
 
+// Alt+letter: a menu title's letter comes first; "&Start" stands on two
+// buttons, so one window-wide action carries its key (Qt only moves the focus
+// between widgets that share a mnemonic). Buttons whose letter is taken keep
+// their underlined caption and stay reachable by click and Tab.
+void TfrmMain::BindKeyboard() {
+    const QKeySequence startKey(Qt::ALT | Qt::Key_S);
+    QList<QKeySequence> taken{startKey};
+    for (QAction* menu : menuBar()->actions())
+        if (const QKeySequence key = QKeySequence::mnemonic(menu->text()); !key.isEmpty())
+            taken << key;
+    for (QAbstractButton* b : centralWidget()->findChildren<QAbstractButton*>())
+        if (taken.contains(b->shortcut())) b->setShortcut(QKeySequence());
+
+    actStart = new QAction(this);
+    actStart->setObjectName("actStart");
+    actStart->setShortcut(startKey);
+    actStart->setShortcutContext(Qt::WindowShortcut);
+    addAction(actStart);
+    connect(actStart, &QAction::triggered, this, [this] {
+        if (btnStart->isEnabled() && btnStart->isVisible())
+            RunGuarded([this] { btnStartClick(); });
+    });
+}
+
 void TfrmMain::BindEncoderEvents() {
     CCAVC->PreviewBitmap = true;
     CCAVC->OnProgress = [this](const engine::TProgressInfo& info) {
@@ -379,6 +405,8 @@ void TfrmMain::showEvent(QShowEvent* event) {
 
 void TfrmMain::FormShow() {
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+    adjustSize();
+    CentreOnScreen(this);
     btnPlay->setEnabled(false);  // the preview player comes with its own feature
     btnPausePlay->setEnabled(false);
     btnStopPlay->setEnabled(false);

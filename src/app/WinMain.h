@@ -125,6 +125,7 @@ class TfrmMain : public QMainWindow {
     bool HasSelectedRow() const;
     void EnableRunButtons();
     void OpenAddress(const QString& address);
+    void BindKeyboard();
     void BindEncoderEvents();
     void DetachEncoderEvents();
 
@@ -154,6 +155,7 @@ class TfrmMain : public QMainWindow {
     QToolButton* btnStart = nullptr;
     QToolButton* btnExit = nullptr;
     QToolButton* SpeedButton1 = nullptr;
+    QAction* actStart = nullptr;  // Alt+S, the key of both "&Start" buttons
     TTaskListView* lvFiles = nullptr;
     TTaskItemModel* lvFilesModel = nullptr;
     QGroupBox* suiGroupBox1 = nullptr;

@@ -1,5 +1,6 @@
 #include "app/WinPrompts.h"
 
+#include "app/WinPlacement.h"
 #include "editors/directory.h"
 
 #include <QApplication>
@@ -7,6 +8,23 @@
 #include <QMessageBox>
 
 namespace fw {
+
+namespace {
+
+// A message box lays itself out when shown, after Qt has placed it; it is
+// centred on its owner once it has its final size.
+class TCentredMessageBox : public QMessageBox {
+  public:
+    using QMessageBox::QMessageBox;
+
+  protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);
+        CentreOnOwner(this, parentWidget());
+    }
+};
+
+}  // namespace
 
 TQtPrompts::TQtPrompts() = default;
 TQtPrompts::~TQtPrompts() = default;
@@ -33,14 +51,14 @@ MsgResult TQtPrompts::MessageBox(const QString& caption, const QString& text, Ms
     }
     const auto qbuttons =
         buttons == MsgButtons::YesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok;
-    QMessageBox box(qicon, caption, text, qbuttons, QApplication::activeWindow());
+    TCentredMessageBox box(qicon, caption, text, qbuttons, DialogOwner());
     const int answer = box.exec();
     if (buttons == MsgButtons::Ok) return MsgResult::Ok;
     return answer == QMessageBox::Yes ? MsgResult::Yes : MsgResult::No;
 }
 
 QStringList TQtPrompts::OpenFiles(const QString& filter) {
-    return QFileDialog::getOpenFileNames(QApplication::activeWindow(), "Open", QString(), filter);
+    return QFileDialog::getOpenFileNames(DialogOwner(), "Open", QString(), filter);
 }
 
 QString TQtPrompts::ChooseFolder(const QString& start) {

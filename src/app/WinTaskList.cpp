@@ -83,8 +83,7 @@ QVariant TTaskItemModel::data(const QModelIndex& index, int role) const {
 QVariant TTaskItemModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
     const QStringList& captions = TaskListModel::ColumnCaptions();
-    return tasks_.HasColumns() && section < captions.size() ? QVariant(captions[section])
-                                                            : QVariant();
+    return ColumnsShown() && section < captions.size() ? QVariant(captions[section]) : QVariant();
 }
 
 void TTaskItemModel::Reload() {

@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
     cover.repaint();
     QApplication::processEvents();
 
-    QApplication::setApplicationDisplayName("Orvex Framewright");
+    fw::TApplication::SetTitle("Orvex Framewright");
     fw::TQtPrompts prompts;
     fw::SystemPowerOff powerOff;
     fw::TfrmMain frmMain(prompts, powerOff);

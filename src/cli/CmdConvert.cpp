@@ -172,9 +172,12 @@ int RunOptions(const ConvertArgs& args) {
     if (const int code = c.Start(args)) return code;
     auto& [session, prompts, encoder, list, failures] = c;
     const TRunOverrides overrides = OverridesOf(args.edits);
+    QStringList outputs;  // the names a convert of the same files would write
     for (int row = 0; row < list.Count(); ++row) {
         try {
-            const TPreparedTask task = PrepareTask(list, row, encoder.EncoderProber(), prompts, overrides);
+            const TPreparedTask task =
+                PrepareTask(list, row, encoder.EncoderProber(), prompts, overrides, outputs);
+            outputs << task.OutputPath;
             if (list.Count() > 1) std::printf("# %s\n", qPrintable(list.Row(row).Caption));
             std::printf("[input]\n");
             for (const QString& line : DescribeInputOptions(task.Input)) std::printf("%s\n", qPrintable(line));

@@ -1,6 +1,7 @@
 #include "editors/WinAbout.h"
 
 #include "app/GlobalUnit.h"
+#include "app/WinPlacement.h"
 
 #include <QIcon>
 #include <QMouseEvent>
@@ -81,6 +82,7 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
 
 void TfrmAbout::showEvent(QShowEvent* event) {
     FormShow();
+    CentreOnOwner(this, parentWidget());
     QDialog::showEvent(event);
 }
 

@@ -1,5 +1,8 @@
 #include "editors/directory.h"
 
+#include "app/WinErrorHandler.h"
+#include "app/WinPlacement.h"
+
 #include "platform/Platform.h"
 #include "platform/Prompts.h"
 
@@ -100,7 +103,7 @@ void TfmDirectory::btnOkClick() {
     if (platform::IsOnCdRom(path)) {
         chosenPath_.clear();
         prompts_.MessageBox(
-            QApplication::applicationDisplayName(),
+            TApplication::Title(),
             "Output folder cannot be located in CD-ROM.Please select another folder.",
             MsgIcon::Information, MsgButtons::Ok);
         return;
@@ -117,6 +120,7 @@ void TfmDirectory::btnCancelClick() {
 void TfmDirectory::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     FormShow();
+    CentreOnOwner(this, DialogOwner(this));
 }
 
 // Closing the window any other way is a cancel too: a folder chosen at an

@@ -26,7 +26,8 @@ std::optional<engine::TThreadPriority> PriorityFromSetting(int value) {
 }
 
 TPreparedTask PrepareTask(TaskListModel& list, int row, engine::TAVProbe& prober,
-                          IPrompts& prompts, const TRunOverrides& overrides) {
+                          IPrompts& prompts, const TRunOverrides& overrides,
+                          const QStringList& taken) {
     TTaskRow& r = list.Row(row);
     TlvFilesRecord& rec = r.Record;
     TPreparedTask task;
@@ -44,10 +45,11 @@ TPreparedTask PrepareTask(TaskListModel& list, int row, engine::TAVProbe& prober
     const QString ext = format.ReadString(section, "FileExt", "mp4");
     if (overrides.OutputDir) {
         QString error;
-        task.OutputPath = BuildOutputPathIn(*overrides.OutputDir, r.Caption, "." + ext, &error);
+        task.OutputPath =
+            BuildOutputPathIn(*overrides.OutputDir, r.Caption, "." + ext, &error, taken);
         if (task.OutputPath.isEmpty()) throw OptionsError(error.toStdString());
     } else {
-        task.OutputPath = BuildOutputPath(r.Caption, "." + ext, prompts);
+        task.OutputPath = BuildOutputPath(r.Caption, "." + ext, prompts, taken);
     }
 
     rec.ZoomMode = overrides.ZoomMode.value_or(settings.ReadString(section, "parazoom", "lbox"));
@@ -91,7 +93,8 @@ TRunStart StartRun(TaskListModel& list, engine::TFFmpegEncoder& encoder, IPrompt
         r.FailReason.clear();
         r.Progress.clear();
         try {
-            const TPreparedTask task = PrepareTask(list, row, encoder.EncoderProber(), prompts, overrides);
+            const TPreparedTask task = PrepareTask(list, row, encoder.EncoderProber(), prompts,
+                                                   overrides, run.OutputPaths);
             const int index = encoder.AddTask(task.Input.FileName, task.Input);
             if (index < 0)
                 throw OptionsError(QString("Cannot open the source file: %1")

@@ -44,9 +44,12 @@ struct TRunStart {
 };
 
 // Builds the two option records of one row as a run would (profile, stored
-// choices, trim, crop, zoom, hook switch). Throws OptionsError.
+// choices, trim, crop, zoom, hook switch). `taken`: output paths handed out
+// earlier in the same batch, which the new name avoids as it avoids existing
+// files. Throws OptionsError.
 TPreparedTask PrepareTask(TaskListModel& list, int row, engine::TAVProbe& prober,
-                          IPrompts& prompts, const TRunOverrides& overrides = {});
+                          IPrompts& prompts, const TRunOverrides& overrides = {},
+                          const QStringList& taken = {});
 
 // "&Start": applies "priority", registers one encoder task per checked row
 // (rows whose source cannot be opened or whose options cannot be built are

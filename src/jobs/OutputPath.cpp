@@ -44,7 +44,8 @@ QString StoredOutputFolder() {
     return SettingsIni().ReadString(kSettings, kOutPutDir, platform::DefaultFolderText());
 }
 
-QString BuildOutputPath(const QString& sourcePath, const QString& suffix, IPrompts& prompts) {
+QString BuildOutputPath(const QString& sourcePath, const QString& suffix, IPrompts& prompts,
+                        const QStringList& taken) {
     const QString stored = StoredOutputFolder();
     QString folder = platform::ResolveFolder(stored);
     if (!MakeFolder(folder)) {
@@ -58,26 +59,30 @@ QString BuildOutputPath(const QString& sourcePath, const QString& suffix, IPromp
         SettingsIni().WriteString(kSettings, kOutPutDir, fallback);
         folder = fallback;
     }
-    return UniqueOutputPath(folder, sourcePath, suffix);
+    return UniqueOutputPath(folder, sourcePath, suffix, taken);
 }
 
-QString UniqueOutputPath(QString folder, const QString& sourcePath, const QString& suffix) {
+QString UniqueOutputPath(QString folder, const QString& sourcePath, const QString& suffix,
+                         const QStringList& taken) {
     if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
     const QString base = folder + BaseName(sourcePath);
+    auto isTaken = [&taken](const QString& path) {
+        return FileTaken(path) || taken.contains(QDir::cleanPath(path));
+    };
     QString candidate = base + QStringLiteral("_(new)") + suffix;
-    for (qint64 n = 1; FileTaken(candidate); ++n)
+    for (qint64 n = 1; isTaken(candidate); ++n)
         candidate =
             base + QStringLiteral("_(new_") + QString::number(n) + QLatin1Char(')') + suffix;
     return candidate;
 }
 
 QString BuildOutputPathIn(const QString& folder, const QString& sourcePath, const QString& suffix,
-                          QString* error) {
+                          QString* error, const QStringList& taken) {
     if (!MakeFolder(folder)) {
         *error = QStringLiteral("Cannot create output directory:") + folder;
         return {};
     }
-    return UniqueOutputPath(folder, sourcePath, suffix);
+    return UniqueOutputPath(folder, sourcePath, suffix, taken);
 }
 
 BrowseOutcome ApplyBrowsedFolder(const QString& chosen, const QString& shown, IPrompts& prompts,

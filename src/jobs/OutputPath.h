@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -18,17 +19,20 @@ QString StoredOutputFolder();
 // uniqueness tag + suffix. A folder that does not exist is created; when it
 // cannot be (or is not an absolute path), the user is told and the default
 // folder ($HOME/framewright) is created, stored and used instead. Nothing is
-// created or reserved for the file itself.
-QString BuildOutputPath(const QString& sourcePath, const QString& suffix, IPrompts& prompts);
+// created or reserved for the file itself: names in `taken` (those handed out
+// earlier in the same batch) count as existing files.
+QString BuildOutputPath(const QString& sourcePath, const QString& suffix, IPrompts& prompts,
+                        const QStringList& taken = {});
 
 // The same name in a folder the caller chose (the command line's
 // --output-dir): the folder is created when missing; when it cannot be, the
 // result is empty and *error says why. Nothing falls back or is stored.
 QString BuildOutputPathIn(const QString& folder, const QString& sourcePath, const QString& suffix,
-                          QString* error);
+                          QString* error, const QStringList& taken = {});
 
 // The first free name in an existing folder (the naming rule alone).
-QString UniqueOutputPath(QString folder, const QString& sourcePath, const QString& suffix);
+QString UniqueOutputPath(QString folder, const QString& sourcePath, const QString& suffix,
+                         const QStringList& taken = {});
 
 // The folder-browse action without its dialog: what to do with the folder the
 // chooser returned, given the text of the output-folder box.

@@ -2,6 +2,7 @@
 
 #include "app/FitRect.h"
 #include "app/WinErrorHandler.h"
+#include "app/WinPlacement.h"
 #include "engine/Encoder.h"
 
 #include <QCheckBox>
@@ -142,10 +143,7 @@ TfrmProgress::TfrmProgress(engine::TFFmpegEncoder& encoder, const QImage& previe
 
 void TfrmProgress::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (parentWidget()) {
-        const QRect owner = parentWidget()->window()->frameGeometry();
-        move(owner.center() - rect().center());
-    }
+    CentreOnOwner(this, parentWidget());
     FormShow();
 }
 

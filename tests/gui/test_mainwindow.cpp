@@ -27,7 +27,7 @@ TEST_F(GuiTest, FirstStartWithoutSettingsFile) {
     StartWindow();
 
     EXPECT_EQ(frm->windowTitle(), "Orvex Tarnwell 1.200 ");
-    EXPECT_EQ(QApplication::applicationDisplayName(), "Orvex Tarnwell");
+    EXPECT_EQ(TApplication::Title(), "Orvex Tarnwell");
     // Theme "Default" is applied and the Skin submenu shows it.
     EXPECT_EQ(frm->CurrentSkin(), 0);
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), ToColor(SkinThemes()[0].Window));
@@ -46,6 +46,9 @@ TEST_F(GuiTest, FirstStartWithoutSettingsFile) {
     EXPECT_EQ(frm->lvFiles->model()->rowCount(), 0);
     EXPECT_FALSE(frm->lvFiles->header()->isHidden());  // the report columns of a fresh start
     EXPECT_EQ(frm->lvFiles->model()->columnCount(), 5);
+    const QStringList captions{"Source", "Length", "Trimmed Length", "Destination File", "Progress"};
+    for (int c = 0; c < captions.size(); ++c)
+        EXPECT_EQ(frm->lvFiles->model()->headerData(c, Qt::Horizontal).toString(), captions[c]);
     // The window cannot be resized and has room for every control.
     EXPECT_EQ(frm->minimumSize(), frm->maximumSize());
     EXPECT_EQ(frm->centralWidget()->size(), QSize(770, 424));

@@ -46,6 +46,19 @@ TEST_F(OutputPathTest, TagsCountUpAndReuseGaps) {
     EXPECT_TRUE(prompts.messages.isEmpty());
 }
 
+TEST_F(OutputPathTest, NamesHandedOutInTheBatchCountAsTaken) {
+    QDir().mkpath(out);
+    SetOutputDir(out);
+    WriteText(out + "/clip_(new_1).mp4", "x");
+    const QStringList batch{out + "/clip_(new).mp4", out + "/clip_(new_2).mp4"};
+    EXPECT_EQ(BuildOutputPath("/b/clip.flv", ".mp4", prompts, batch), out + "/clip_(new_3).mp4");
+    QString error;
+    EXPECT_EQ(BuildOutputPathIn(out + "/", "/c/clip.flv", ".mp4", &error, batch),
+              out + "/clip_(new_3).mp4");
+    // Another source's names do not matter.
+    EXPECT_EQ(BuildOutputPath("/b/other.flv", ".mp4", prompts, batch), out + "/other_(new).mp4");
+}
+
 TEST_F(OutputPathTest, NamesAndSuffixes) {
     QDir().mkpath(out);
     SetOutputDir(out + "/");  // no second separator

@@ -9,6 +9,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <atomic>
 
 #include <gtest/gtest.h>
 
@@ -113,4 +117,49 @@ TEST(RunStart, NothingCheckedOnlyWarns) {
     EXPECT_EQ(f.prompts.messages[0].caption, "Warning");
     EXPECT_EQ(f.prompts.messages[0].text, "Please select a file by clicking the check box!");
     EXPECT_EQ(f.encoder.TaskCount(), 0);
+}
+
+// Two sources of one name from different folders: the second is given the
+// next free name at Start, both convert, and an existing file is never touched.
+TEST(RunStart, SameNamesInOneBatchGetTheirOwnOutputs) {
+    RunFixture f;
+    QDir().mkpath(f.env.dir.File("a"));
+    QDir().mkpath(f.env.dir.File("b"));
+    QDir().mkpath(f.out);
+    // A profile that converts small clips quickly.
+    IniFile(f.env.Settings()).WriteInteger("settings", "FormatCode", 100);
+    test::WriteText(GlobalObject().FormatFileName(),
+                    "[formatInfo100]\nFormat=mpeg\nFileExt=mpg\nVideoSize=160x120\n"
+                    "VideoEncoder=mpeg1video\nAudioEncoder=mp2\nSampleRate=44100\n");
+    test::WriteText(f.out + "/clip_(new).mpg", "earlier");
+    const QString first = f.Clip("a/clip.mp4");
+    const QString second = f.Clip("b/clip.mp4");
+    ASSERT_EQ(f.list.AddFiles({first, second}, f.encoder, f.prompts), 2);
+
+    const TRunStart run = StartRun(f.list, f.encoder, f.prompts);
+    ASSERT_TRUE(run.Started);
+    EXPECT_EQ(run.OutputPaths,
+              (QStringList{f.out + "/clip_(new_1).mpg", f.out + "/clip_(new_2).mpg"}));
+    EXPECT_TRUE(run.RefusedRows.isEmpty());
+
+    // No application object here: the events come on the engine's threads.
+    f.encoder.TriggerEventInMainThread = false;
+    std::atomic<int> failed{0};
+    std::atomic<bool> done{false};
+    f.encoder.OnTerminate = [&](const engine::TTerminateInfo& t) {
+        if (t.TaskIndex < 0)
+            done = true;
+        else if (t.Failed || !t.Finished) {
+            ++failed;
+            ADD_FAILURE() << t.ErrorText.toStdString();
+        }
+    };
+    f.encoder.StartTask(1);
+    for (int waited = 0; !done && waited < 60000; waited += 20) QThread::msleep(20);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(failed, 0);
+    for (const QString& path : run.OutputPaths) EXPECT_GT(QFileInfo(path).size(), 0) << path.toStdString();
+    QFile earlier(f.out + "/clip_(new).mpg");
+    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+    EXPECT_EQ(earlier.readAll(), "earlier");
 }
