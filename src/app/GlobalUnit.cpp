@@ -1,5 +1,7 @@
 #include "app/GlobalUnit.h"
 
+#include "app/HelpPages.h"
+
 #include "platform/Platform.h"
 
 #include <QStandardPaths>
@@ -111,8 +113,8 @@ GlobalObjectScope::GlobalObjectScope() {
     g.SetFormatFileName(appData + QLatin1String(kFormatFileName));
     g.SetProductName(QStringLiteral("Orvex Tarnwell"));
     g.SetVersionText(QStringLiteral(" ver 1.20 "));
-    g.SetWebSiteAddress(QStringLiteral("https://framewright.example.org/"));
-    g.SetHelpAddress(QStringLiteral("https://framewright.example.org/help/"));
+    g.SetWebSiteAddress(DefaultWebSiteAddress());
+    g.SetHelpAddress(DefaultHelpAddress());
 }
 
 GlobalObjectScope::~GlobalObjectScope() {

@@ -2,6 +2,7 @@
 
 #include "app/FormatFileInstall.h"
 #include "app/GlobalUnit.h"
+#include "app/HelpPages.h"
 #include "app/IniFile.h"
 #include "app/Skins.h"
 #include "app/WinErrorHandler.h"
@@ -674,11 +675,20 @@ void TfrmMain::ckMuteClick() {
 // ---------------------------------------------------------------- help
 
 QString TfrmMain::SupportAddress() {
-    return "https://framewright.example.org/support/";
+    return DefaultSupportAddress();
 }
 
+// The addresses lead to the manual installed with the program unless the
+// build names real pages; a manual that has gone missing is said so.
 void TfrmMain::OpenAddress(const QString& address) {
-    if (OpenDesktop && !address.isEmpty()) OpenDesktop(address);
+    if (address.isEmpty()) {
+        prompts_.MessageBox("Warning",
+                            "The manual is not installed. It belongs in " +
+                                ManualPageCandidates().join(" or ") + ".",
+                            MsgIcon::Warning, MsgButtons::Ok);
+        return;
+    }
+    if (OpenDesktop) OpenDesktop(address);
 }
 
 void TfrmMain::Help2Click() {

@@ -3,6 +3,7 @@
 #include "GuiFixture.h"
 
 #include "app/GlobalUnit.h"
+#include "app/HelpPages.h"
 #include "app/WinCover.h"
 #include "editors/WinAbout.h"
 #include "editors/directory.h"
@@ -15,6 +16,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
+#include <QUrl>
 
 #include <sys/stat.h>
 
@@ -60,6 +62,25 @@ TEST_F(GuiTest, AboutBoxShowsNameVersionAndOpensTheWebSite) {
     Action("SupportandContact1")->trigger();
     EXPECT_EQ(opened, QStringList({GlobalObject().WebSiteAddress(), GlobalObject().HelpAddress(),
                                    GlobalObject().WebSiteAddress(), TfrmMain::SupportAddress()}));
+}
+
+// The Help menu opens the manual that comes with the program: pages that
+// exist, and the section on reporting a problem for support.
+TEST_F(GuiTest, HelpAddressesLeadToTheInstalledManual) {
+    StartWindow();
+    const QString page = ManualPage();
+    ASSERT_FALSE(page.isEmpty()) << ManualPageCandidates().join(", ").toStdString();
+    const QString start = QUrl::fromLocalFile(page).toString();
+    EXPECT_EQ(GlobalObject().HelpAddress(), start);
+    EXPECT_EQ(GlobalObject().WebSiteAddress(), start);
+    const QUrl support(TfrmMain::SupportAddress());
+    EXPECT_EQ(support.toLocalFile(), page);
+    QFile html(page);
+    ASSERT_TRUE(html.open(QIODevice::ReadOnly));
+    const QByteArray text = html.readAll();
+    for (const QString& section : {support.fragment(), QString(kManualWatermarkSection)})
+        EXPECT_TRUE(text.contains("id=\"" + section.toUtf8() + "\"")) << section.toStdString();
+    EXPECT_TRUE(prompts.messages.isEmpty());
 }
 
 TEST_F(GuiTest, BrowsAndOpenFollowTheOutputFolderRules) {
