@@ -182,7 +182,7 @@ TEST(IniFile, DirectoryInPlaceReadsEmptyAndIsNeverReplaced) {
 }
 
 TEST(IniFile, UnreadableFileIsNeverReplaced) {
-    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    FW_RUN_UNPRIVILEGED();  // root reads every file
     TempDir tmp;
     WriteText(tmp.File("s.ini"), "[settings]\nvolume=12\n");
     ::chmod(QFile::encodeName(tmp.File("s.ini")).constData(), 0);

@@ -10,7 +10,46 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace fw::test {
+
+UnprivilegedRun RunCurrentTestUnprivileged() {
+    UnprivilegedRun r;
+    if (geteuid() != 0) return r;  // an ordinary user (or the child itself): run here
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const QString name = QString("%1.%2").arg(test->test_suite_name(), test->name());
+    const QString self = QFileInfo("/proc/self/exe").symLinkTarget();
+    const QString setpriv = "/usr/bin/setpriv";
+    if (!QFileInfo(setpriv).isExecutable()) {
+        r.skipReason = "runs as root, and " + setpriv + " (util-linux) is missing, so the test "
+                       "cannot run as an unprivileged user";
+        return r;
+    }
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(setpriv, {"--reuid=65534", "--regid=65534", "--clear-groups", self,
+                      "--gtest_filter=" + name});
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished(5000);
+        r.ran = true;
+        r.output = "the unprivileged run of " + name + " did not end within 120 s";
+        return r;
+    }
+    r.output = QString::fromUtf8(p.readAll());
+    if (!r.output.contains("[ RUN      ] " + name)) {
+        // Most often the test program lies below a folder that only root may
+        // enter (the user nobody needs to reach it).
+        r.skipReason = "runs as root, and the user nobody (uid 65534) could not run " + self +
+                       ": " + r.output.trimmed();
+        return r;
+    }
+    r.ran = true;
+    r.passed = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 &&
+               r.output.contains("[       OK ] " + name);
+    return r;
+}
 
 TempDir::TempDir() : dir_(std::make_unique<QTemporaryDir>(QDir::tempPath() + "/fwtest-XXXXXX")) {
     EXPECT_TRUE(dir_->isValid());

@@ -59,6 +59,29 @@ struct ProgramResult {
 ProgramResult RunProgram(const QString& program, const QStringList& args,
                          int timeoutMs = 120000, const QStringList& extraEnv = {});
 
+// Root reads and writes everything, so tests about permissions run their body
+// again in a child of the test program as the unprivileged user nobody
+// (through util-linux's setpriv). Use FW_RUN_UNPRIVILEGED() first in such a
+// test: as root it reports the child's result and returns (or skips, saying
+// exactly why the child could not run); otherwise the test goes on.
+struct UnprivilegedRun {
+    bool ran = false;     // a child ran the test; its result is below
+    bool passed = false;
+    QString output;       // the child's output, for the failure message
+    QString skipReason;   // set when the test cannot run as anybody but root
+};
+UnprivilegedRun RunCurrentTestUnprivileged();
+
+#define FW_RUN_UNPRIVILEGED()                                                      \
+    do {                                                                           \
+        const ::fw::test::UnprivilegedRun run_ = ::fw::test::RunCurrentTestUnprivileged(); \
+        if (!run_.skipReason.isEmpty()) GTEST_SKIP() << run_.skipReason.toStdString(); \
+        if (run_.ran) {                                                            \
+            EXPECT_TRUE(run_.passed) << run_.output.toStdString();                 \
+            return;                                                                \
+        }                                                                          \
+    } while (false)
+
 // The folder of real-world sample files beside the project, or an empty text
 // when it is absent (tests then GTEST_SKIP).
 QString SharedMediaDir();

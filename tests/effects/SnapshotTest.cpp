@@ -15,7 +15,7 @@ class Snapshot : public ::testing::Test {
   protected:
     void SetUp() override {
         cli = fw::test::BuiltProgram("framewright-cli");
-        if (!QFileInfo(cli).isExecutable()) GTEST_SKIP() << "framewright-cli is not built";
+        ASSERT_TRUE(QFileInfo(cli).isExecutable()) << "framewright-cli is not built";
         fw::test::ClipSpec spec;
         spec.width = 160, spec.height = 120, spec.seconds = 3, spec.audio = false;
         spec.videoCodec = "ffv1";  // lossless: the grabbed frame is exactly the source

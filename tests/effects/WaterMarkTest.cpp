@@ -188,16 +188,30 @@ TEST(TextItem, BoxPartlyOrWhollyOutsideTheFrameIsClipped) {
     QImage frame = test::Filled(30, 20, {0, 0, 0});
     DrawTextItem(frame, item);
     EXPECT_NE(At(frame, 0, 0), (Rgb{0, 0, 0}));
-    // Enormous boxes and positions neither crash nor allocate the whole box.
-    for (auto [l, t, w, h] : {std::tuple{INT_MAX, 0, INT_MAX, INT_MAX},
-                              {INT_MIN, INT_MIN, INT_MAX, INT_MAX},
-                              {0, 0, INT_MAX, INT_MAX},
-                              {5, 5, 0, 10},
-                              {5, 5, 10, -1}}) {
+    // Enormous boxes and positions neither crash nor allocate the whole box:
+    // what lies outside the frame or has no area draws nothing, and a box
+    // over the whole frame covers every pixel with its background.
+    struct Case {
+        int left, top, width, height;
+        bool covers;
+    };
+    const Case cases[] = {{INT_MAX, 0, INT_MAX, INT_MAX, false},
+                          {INT_MIN, INT_MIN, INT_MAX, INT_MAX, false},  // ends at -1
+                          {0, 0, INT_MAX, INT_MAX, true},
+                          {5, 5, 0, 10, false},
+                          {5, 5, 10, -1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.left << "," << c.top << " " << c.width << "x"
+                                        << c.height);
         TWmRec big = item;
-        big.TextLeft = l, big.TextTop = t, big.TextWidth = w, big.TextHeight = h;
+        big.TextLeft = c.left, big.TextTop = c.top, big.TextWidth = c.width,
+        big.TextHeight = c.height;
         QImage f = test::Filled(30, 20, {0, 0, 0});
         DrawTextItem(f, big);
+        int changed = 0;
+        for (int y = 0; y < f.height(); ++y)
+            for (int x = 0; x < f.width(); ++x) changed += At(f, x, y) != Rgb{0, 0, 0};
+        EXPECT_EQ(changed, c.covers ? f.width() * f.height() : 0);
     }
 }
 

@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QRandomGenerator>
 
+#include <map>
+#include <string>
+
 #include <gtest/gtest.h>
 
 using namespace fw::engine;
@@ -80,17 +83,17 @@ TEST(BadInput, DamagedOrUnusualSourcesConvertWhatTheyHold) {
                                     "setts=ts=if(eq(mod(N\\,4)\\,1)\\,NOPTS\\,TS)", nut})
                   .exitCode,
               0);
+    // Each converts what it holds: the task finishes, it does not fail.
     struct Case {
         QString file;
-        bool mustFinish;
         bool video, audio;
     };
     const Case cases[] = {
-        {src.File("cut.flv"), true, true, true},
-        {src.File("damaged.flv"), false, true, true},
-        {nut, true, true, true},
-        {SharedClips().videoOnly, true, true, false},
-        {SharedClips().audioOnly, true, false, true},
+        {src.File("cut.flv"), true, true},
+        {src.File("damaged.flv"), true, true},
+        {nut, true, true},
+        {SharedClips().videoOnly, true, false},
+        {SharedClips().audioOnly, false, true},
     };
     TempDir out;
     TFFmpegEncoder enc;
@@ -108,13 +111,8 @@ TEST(BadInput, DamagedOrUnusualSourcesConvertWhatTheyHold) {
         SCOPED_TRACE(c.file.toStdString());
         const TTerminateInfo& t = r.terminates[i];
         EXPECT_EQ(t.TaskIndex, i);
-        if (c.mustFinish) {
-            EXPECT_TRUE(t.Finished) << t.ErrorText.toStdString();
-        }
-        if (t.Failed) {
-            EXPECT_FALSE(t.ErrorText.isEmpty());
-            continue;
-        }
+        EXPECT_TRUE(t.Finished) << t.ErrorText.toStdString();
+        ASSERT_FALSE(t.Failed) << t.ErrorText.toStdString();
         const auto probe = fw::test::Ffprobe(out.File(QString("out%1.mp4").arg(i)));
         ASSERT_FALSE(probe.isEmpty());
         const QString kinds =
@@ -141,7 +139,9 @@ TEST(SharedMedia, EveryFileConverts) {
     TempDir out;
     TFFmpegEncoder enc;
     enc.ProgressInterval = 1;
-    std::vector<QString> outputs;
+    // Each present file's task and output, by file name: a missing file must
+    // not shift the expectations of the others.
+    std::map<std::string, std::pair<int, QString>> tasks;
     for (const Case& c : cases) {
         const QString path = fw::test::SharedMedia(c.file);
         if (path.isEmpty()) continue;
@@ -149,24 +149,29 @@ TEST(SharedMedia, EveryFileConverts) {
         ASSERT_GE(task, 0) << enc.LastError().toStdString();
         TOutputOptions o = Mpeg4Aac();
         o.FrameSize = "320x240";
-        outputs.push_back(out.File(QString("out%1.mp4").arg(task)));
-        enc.SetOutputFile(task, outputs.back(), o);
+        const QString output = out.File(QString("out%1.mp4").arg(task));
+        enc.SetOutputFile(task, output, o);
+        tasks[c.file] = {task, output};
     }
     const auto r = RunBatch(enc);
-    ASSERT_EQ(r.terminates.size(), outputs.size() + 1);
-    for (size_t i = 0; i < outputs.size(); ++i) {
-        SCOPED_TRACE(cases[i].file);
-        EXPECT_TRUE(r.terminates[i].Finished) << r.terminates[i].ErrorText.toStdString();
-        const auto probe = fw::test::Ffprobe(outputs[i]);
+    ASSERT_EQ(r.terminates.size(), tasks.size() + 1);
+    for (const Case& c : cases) {
+        if (!tasks.count(c.file)) continue;
+        SCOPED_TRACE(c.file);
+        const auto& [task, output] = tasks[c.file];
+        EXPECT_EQ(r.terminates[size_t(task)].TaskIndex, task);
+        EXPECT_TRUE(r.terminates[size_t(task)].Finished)
+            << r.terminates[size_t(task)].ErrorText.toStdString();
+        const auto probe = fw::test::Ffprobe(output);
         const QString kinds =
             probe.value("stream.0.codec_type") + probe.value("stream.1.codec_type");
-        EXPECT_EQ(kinds.contains("video"), cases[i].video) << kinds.toStdString();
+        EXPECT_EQ(kinds.contains("video"), c.video) << kinds.toStdString();
         bool total = false;
         for (const TProgressInfo& p : r.progress)
-            if (p.TaskIndex == int(i)) total = total || p.TotalTime > 0;
-        EXPECT_EQ(total, cases[i].knownDuration);
+            if (p.TaskIndex == task) total = total || p.TotalTime > 0;
+        EXPECT_EQ(total, c.knownDuration);
+        // The 1080p file starts at 0.06 s; the output starts at 0 and keeps its length.
+        if (std::string(c.file) == "h264_1080p_mono_3s.flv")
+            EXPECT_NEAR(probe.value("format.duration").toDouble(), 3.3, 0.2);
     }
-    // The 1080p file starts at 0.06 s; the output starts at 0 and keeps its length.
-    const auto mono = fw::test::Ffprobe(outputs[1]);
-    EXPECT_NEAR(mono.value("format.duration").toDouble(), 3.3, 0.2);
 }

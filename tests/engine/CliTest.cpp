@@ -21,8 +21,8 @@ QString Cli() {
     return BuiltProgram("framewright-cli");
 }
 
-#define REQUIRE_CLI() \
-    if (!QFileInfo(Cli()).isExecutable()) GTEST_SKIP() << "framewright-cli is not built"
+// The suite's target depends on the program: a missing one is a failure.
+#define REQUIRE_CLI() ASSERT_TRUE(QFileInfo(Cli()).isExecutable()) << "framewright-cli is not built"
 
 }  // namespace
 

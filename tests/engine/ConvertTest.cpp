@@ -1,6 +1,8 @@
 // Conversions through the engine, checked with ffprobe.
 #include "EngineTestUtil.h"
 
+#include "engine/FrameGrab.h"
+
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -209,5 +211,27 @@ const ConvertCase kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Engine, ConvertTable, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The first frame written is the source's frame at the start time, not the
+// first frame of the file (a lossless output keeps the pictures comparable).
+TEST(ConvertStartTime, FirstFrameIsTheFrameAtTheStartTime) {
+    TempDir dir;
+    const QString target = dir.File("out.mkv");
+    TOutputOptions out;
+    out.VideoCodec = "ffv1";
+    out.DisableAudio = true;
+    TInputOptions in;
+    in.StartTime = 1000000;
+    const TTerminateInfo t = Convert(SharedClips().av, target, out, in);
+    ASSERT_TRUE(t.Finished && !t.Failed) << t.ErrorText.toStdString();
+
+    QImage first, atStart, fileStart;
+    QString error;
+    ASSERT_TRUE(GrabFrameAt(target, 0, &first, &error)) << error.toStdString();
+    ASSERT_TRUE(GrabFrameAt(SharedClips().av, 1000000, &atStart, &error)) << error.toStdString();
+    ASSERT_TRUE(GrabFrameAt(SharedClips().av, 0, &fileStart, &error)) << error.toStdString();
+    ASSERT_NE(fileStart, atStart);  // the clip's pictures move
+    EXPECT_EQ(first, atStart);
+}
 
 }  // namespace

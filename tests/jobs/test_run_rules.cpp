@@ -71,11 +71,16 @@ TEST(AfterBatch, OnlyTheLastCheckedTaskFinishingCompletesTheBatch) {
     t.TaskIndex = -1;
     t.Finished = true;
     EXPECT_FALSE(CompletesBatch(t, run, list));
-    // The last checked row was refused at the start: the batch never completes.
+    // The last checked row was refused at the start: the last registered task
+    // finishing does not complete the batch.
     list.SetChecked(1, true);
     run.TaskToRow = {0, 1};
     run.RefusedRows = {{2, "cannot open"}};
+    t.TaskIndex = 1;
+    ASSERT_TRUE(t.Finished && !t.Failed);
     EXPECT_FALSE(CompletesBatch(t, run, list));
+    list.SetChecked(2, false);  // the same run without that row completes
+    EXPECT_TRUE(CompletesBatch(t, run, list));
 }
 
 TEST(TaskList, RemoveSelectsTheRowThatTakesItsPlace) {

@@ -46,7 +46,7 @@ TEST(Platform, WritabilityProbeLeavesNothingBehind) {
 }
 
 TEST(Platform, WritabilityProbeRefusesReadOnlyFolder) {
-    if (geteuid() == 0) GTEST_SKIP() << "root can write into read-only folders";
+    FW_RUN_UNPRIVILEGED();  // root writes into read-only folders
     TempDir tmp;
     QDir().mkpath(tmp.File("ro"));
     QFile::setPermissions(tmp.File("ro"), QFile::ReadOwner | QFile::ExeOwner);

@@ -98,7 +98,7 @@ TEST(ShippedFormatFile, CopiedBesideTheBuiltPrograms) {
 
 TEST(ShippedFormatFile, ProfilesCommandListsEveryEntryAsDefined) {
     const QString cli = test::BuiltProgram("framewright-cli");
-    if (!QFileInfo(cli).isExecutable()) GTEST_SKIP() << "framewright-cli is not built";
+    ASSERT_TRUE(QFileInfo(cli).isExecutable()) << "framewright-cli is not built";
     test::TempDir config;
     const auto r = test::RunProgram(cli, {"profiles"}, 60000,
                                     {"XDG_CONFIG_HOME=" + config.Path(), "HOME=" + config.Path()});
