@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QUrl>
 
 namespace fw {
 
@@ -14,9 +15,13 @@ TUrlLabel::TUrlLabel(QWidget* parent) : QLabel(parent) {
     SetColour(QColor(0, 0, 255));
 }
 
+// A web address is shown as it is; the manual installed with the program is
+// named rather than shown as a long file path the label would cut.
 void TUrlLabel::SetAddress(const QString& address) {
     address_ = address;
-    setText(address);
+    const bool localPage = QUrl(address).isLocalFile();
+    setText(localPage ? QStringLiteral("Manual (installed with the program)") : address);
+    setToolTip(address);
 }
 
 void TUrlLabel::SetColour(const QColor& colour) {

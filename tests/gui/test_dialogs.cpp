@@ -50,7 +50,9 @@ TEST_F(GuiTest, AboutBoxShowsNameVersionAndOpensTheWebSite) {
         EXPECT_EQ(about->size(), QSize(330, 177));
         EXPECT_EQ(about->windowTitle(), "About");
         EXPECT_EQ(about->lblAppNameVer->text(), "Orvex Tarnwell 1.200 ");
-        EXPECT_EQ(about->lblWebSite->text(), GlobalObject().WebSiteAddress());
+        // The local manual is named; a web address would be shown as it is.
+        EXPECT_EQ(about->lblWebSite->text(), "Manual (installed with the program)");
+        EXPECT_EQ(about->lblWebSite->Address(), GlobalObject().WebSiteAddress());
         QTest::mouseClick(about->lblWebSite, Qt::LeftButton);
         QTest::mouseClick(about->btn1, Qt::LeftButton);
     });
