@@ -109,6 +109,8 @@ class TFormatDropDown : public QObject {
     void edt1Change();
 
     void CloseList();
+    // True for this drop-down's own box, arrow button and list (and their parts).
+    bool OwnsWidget(const QWidget* widget) const;
 
     // Pictures of the rows: category icons and collapse glyphs (20 x 20).
     QIcon CategoryIcon(int category) const;

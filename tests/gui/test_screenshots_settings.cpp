@@ -1,0 +1,52 @@
+// Not a check: with FW_SCREENSHOT_DIR set, opens the settings and preferences
+// dialogs from the main window and saves pictures of them (run it under
+// xvfb-run with QT_QPA_PLATFORM=xcb, as GuiTest.Screenshots).
+#include "SettingsFixture.h"
+
+#include "profiles/WinFormatList.h"
+
+#include <QPushButton>
+
+namespace fw::test {
+namespace {
+
+TEST_F(DialogTest, ScreenshotsOfTheSettingsDialogs) {
+    const QString out = qEnvironmentVariable("FW_SCREENSHOT_DIR");
+    if (out.isEmpty()) GTEST_SKIP() << "FW_SCREENSHOT_DIR not set";
+    const QString suffix = qEnvironmentVariable("FW_SCREENSHOT_SUFFIX");
+    QDir().mkpath(out);
+    auto save = [&](const QPixmap& pm, const QString& name) {
+        EXPECT_TRUE(pm.save(out + "/" + name + suffix + ".png")) << name.toStdString();
+    };
+
+    Set("FormatCode", "103");
+    Set("FormatName", "H.264/MPEG-4 AVC Video (*.mp4)");
+    IniFile ini = Settings();
+    ini.WriteValues("formatInfo103", {{"iVideoSize", "-1"},
+                                      {"paraVideoSize", "800x450"},
+                                      {"iVideoBitRate", "5"},
+                                      {"iChannel", "0"}});
+    StartWindow();
+    QDir().mkpath(dir.File("home") + "/framewright");
+
+    WithSettings([&](TfrmSettings& d) {
+        QTest::qWait(100);
+        save(d.grab(), "settings");
+        // The dialog's own list, open over the parameter groups.
+        QTest::mouseClick(d.formatDropDown->imgbtn1, Qt::LeftButton);
+        QTest::mouseClick(d.formatDropDown->lst1->viewport(), Qt::LeftButton, {},
+                          QPoint(8, d.formatDropDown->lst1->RowRect(1).center().y()));
+        const int row = d.formatDropDown->Model().RowOfText("H.264/MPEG-4 AVC Video (*.mp4)");
+        QTest::mouseMove(d.formatDropDown->lst1->viewport(),
+                         QPoint(120, d.formatDropDown->lst1->RowRect(row).center().y()));
+        QTest::qWait(100);
+        save(d.grab(), "settings_list");
+    });
+    WithPreference([&](TfrmPreference& d) {
+        QTest::qWait(100);
+        save(d.grab(), "preference");
+    });
+}
+
+}  // namespace
+}  // namespace fw::test
