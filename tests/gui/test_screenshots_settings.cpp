@@ -30,17 +30,9 @@ TEST_F(DialogTest, ScreenshotsOfTheSettingsDialogs) {
     QDir().mkpath(dir.File("home") + "/framewright");
 
     WithSettings([&](TfrmSettings& d) {
+        d.btnOk->setFocus();
         QTest::qWait(100);
         save(d.grab(), "settings");
-        // The dialog's own list, open over the parameter groups.
-        QTest::mouseClick(d.formatDropDown->imgbtn1, Qt::LeftButton);
-        QTest::mouseClick(d.formatDropDown->lst1->viewport(), Qt::LeftButton, {},
-                          QPoint(8, d.formatDropDown->lst1->RowRect(1).center().y()));
-        const int row = d.formatDropDown->Model().RowOfText("H.264/MPEG-4 AVC Video (*.mp4)");
-        QTest::mouseMove(d.formatDropDown->lst1->viewport(),
-                         QPoint(120, d.formatDropDown->lst1->RowRect(row).center().y()));
-        QTest::qWait(100);
-        save(d.grab(), "settings_list");
     });
     WithPreference([&](TfrmPreference& d) {
         QTest::qWait(100);
