@@ -25,6 +25,9 @@ namespace fw {
 namespace {
 
 constexpr int kParamRowHeight = 18;
+// The two columns of boxes inside a group.
+constexpr int kLeftBoxRight = 94 + 105;
+constexpr int kRightColumn = 298;
 
 // The rows of the list-only boxes: the row under the keyboard focus is
 // filled light blue and framed, the others are white; one line of black
@@ -88,7 +91,7 @@ QComboBox* TfrmSettings::MakeBox(QGroupBox* group, TParamBox box, const char* na
                                  const QRect& boxRect) {
     // The label ends just left of its box, in the room from the group's edge
     // (or the box to its left) to its box; FitLabels then sizes the text.
-    const int roomLeft = labelAt.x() < 100 ? 4 : 94 + 105 + 6;
+    const int roomLeft = boxRect.left() < kRightColumn ? 4 : kLeftBoxRight + 6;
     auto* caption = new QLabel(label, group);
     caption->setGeometry(roomLeft, labelAt.y() - 2, boxRect.left() - 4 - roomLeft, 18);
     caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
