@@ -27,7 +27,7 @@ bool IsAsciiDigit(QChar c) {
 
 }  // namespace
 
-TValueCheck CheckFrameSizeText(const QString& text) {
+TValueCheck CheckFrameSizeText(const QString& text, const TValueContext&) {
     const QString invalid = QStringLiteral("Frame Size is not a valid value!");
     if (text.toLower().contains(kAsSource)) return {};
     const int x = int(text.lastIndexOf(QLatin1Char('x')));
@@ -49,17 +49,17 @@ TValueCheck CheckFrameSizeText(const QString& text) {
     return c;
 }
 
-TValueCheck CheckVideoBitRateText(const QString& text) {
+TValueCheck CheckVideoBitRateText(const QString& text, const TValueContext&) {
     if (text == kAsSource || (IsIntegerText(text) && text.toInt() > 0)) return {};
     return Reject(QStringLiteral("Video BitRate is not a valid value!"));
 }
 
-TValueCheck CheckSampleRateText(const QString& text) {
+TValueCheck CheckSampleRateText(const QString& text, const TValueContext&) {
     if (text == kAsSource || (IsIntegerText(text) && text.toInt() > 0)) return {};
     return Reject(QStringLiteral("Audio SampleRate is not a valid value!"));
 }
 
-TValueCheck CheckAudioBitRateText(const QString& text) {
+TValueCheck CheckAudioBitRateText(const QString& text, const TValueContext&) {
     if (text == kAsSource) return {};
     if ((IsIntegerText(text) || IsNumberText(text)) && text.toDouble() > 0) return {};
     return Reject(QStringLiteral("Audio BitRate is not a valid value!"));

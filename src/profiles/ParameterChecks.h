@@ -28,17 +28,24 @@ struct TValueCheck {
     bool Accepted() const { return verdict == Verdict::Accepted; }
 };
 
+// What a check may weigh besides the text: the encoders chosen in the panel
+// at that moment, as their rows read (limits that depend on the encoder).
+struct TValueContext {
+    QString videoEncoder;
+    QString audioEncoder;
+};
+
 // "as source" in any letter case anywhere, or width "x" height as whole
 // numbers, both even and above 0. Odd sizes and zero are corrected to the even
 // size below them (at least 2); a negative side, a capital X or anything else
 // is rejected.
-TValueCheck CheckFrameSizeText(const QString& text);
+TValueCheck CheckFrameSizeText(const QString& text, const TValueContext& context = {});
 // A whole number of kbit/s above 0, or exactly "as source".
-TValueCheck CheckVideoBitRateText(const QString& text);
+TValueCheck CheckVideoBitRateText(const QString& text, const TValueContext& context = {});
 // A whole number of Hz above 0, or exactly "as source".
-TValueCheck CheckSampleRateText(const QString& text);
+TValueCheck CheckSampleRateText(const QString& text, const TValueContext& context = {});
 // A whole or decimal number of kbit/s above 0, or exactly "as source".
-TValueCheck CheckAudioBitRateText(const QString& text);
+TValueCheck CheckAudioBitRateText(const QString& text, const TValueContext& context = {});
 
 // What becomes of a character typed into a box, before the box sees it.
 enum class TKeyVerdict {

@@ -229,15 +229,17 @@ void TParameterPanel::TypeText(TParamBox box, const QString& text) {
 
 TValueCheck TParameterPanel::CheckBoxValue(TParamBox box) const {
     const QString& text = Box(box).text;
+    const TValueContext context{Box(TParamBox::VideoEncoder).CurrentRowText(),
+                                Box(TParamBox::AudioEncoder).CurrentRowText()};
     switch (box) {
         case TParamBox::VideoSize:
-            return CheckFrameSizeText(text);
+            return CheckFrameSizeText(text, context);
         case TParamBox::VideoBitRate:
-            return CheckVideoBitRateText(text);
+            return CheckVideoBitRateText(text, context);
         case TParamBox::SampleRate:
-            return CheckSampleRateText(text);
+            return CheckSampleRateText(text, context);
         case TParamBox::AudioBitRate:
-            return CheckAudioBitRateText(text);
+            return CheckAudioBitRateText(text, context);
         default:
             return {};
     }

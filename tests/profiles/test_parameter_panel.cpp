@@ -21,7 +21,7 @@ using Verdict = TValueCheck::Verdict;
 TEST(ParameterChecks, ValuesLeftInATypedBox) {
     const QString invalidSize = "Frame Size is not a valid value!";
     struct Case {
-        TValueCheck (*check)(const QString&);
+        TValueCheck (*check)(const QString&, const TValueContext&);
         const char* text;
         Verdict verdict;
         const char*
@@ -59,7 +59,7 @@ TEST(ParameterChecks, ValuesLeftInATypedBox) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        const TValueCheck r = c.check(c.text);
+        const TValueCheck r = c.check(c.text, {});
         EXPECT_EQ(r.verdict, c.verdict);
         if (c.verdict == Verdict::Rejected) {
             EXPECT_EQ(r.message, c.messageOrCorrection);
