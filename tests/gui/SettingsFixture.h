@@ -13,11 +13,6 @@
 #include <QLineEdit>
 #include <QTimer>
 
-// Texts in failure messages as text.
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace fw::test {
 
 class DialogTest : public GuiTest {
