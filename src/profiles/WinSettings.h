@@ -1,7 +1,9 @@
 // The settings dialog ("Settings"): its own format drop-down and the output
 // parameter panel of the chosen profile. OK stores the panel's choices for the
 // dialog's profile, makes that profile the current one and saves the list's
-// collapsed states; Cancel drops everything. The rules are TParameterPanel's;
+// collapsed states; Cancel drops everything. OK first checks every typed value
+// once more with the check of its box kind (ParameterChecks.h) and stays open,
+// storing nothing, on one that fails. The rules are TParameterPanel's;
 // this window only shows the panel in its combo boxes and reports the user's
 // picks, typing and leaving of a box back to it.
 //
