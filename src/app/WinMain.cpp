@@ -11,6 +11,7 @@
 #include "app/WinSkins.h"
 #include "app/WinTaskList.h"
 #include "editors/WinAbout.h"
+#include "editors/WinPreference.h"
 #include "effects/FrameHook.h"
 #include "engine/Encoder.h"
 #include "engine/EngineLoader.h"
@@ -20,6 +21,7 @@
 #include "platform/PowerOff.h"
 #include "platform/Prompts.h"
 #include "profiles/WinFormatList.h"
+#include "profiles/WinSettings.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -126,7 +128,6 @@ void TfrmMain::BuildControls() {
     btnSettings = ToolButton("btnSettings", "&Settings", ":/icons/settings.png", 332, 91);
     btnStart = ToolButton("btnStart", "&Start", ":/icons/start.png", 424, 75);
     btnExit = ToolButton("btnExit", "&Exit", ":/icons/exit.png", 500, 72);
-    btnSettings->setEnabled(false);  // the settings dialog comes with its own feature
 
     // The product's mark in the free space right of the tool buttons.
     auto* imgLogo = new QLabel(client);
@@ -144,6 +145,7 @@ void TfrmMain::BuildControls() {
     connect(btnClear, &QToolButton::clicked, this, guarded([this] { btnClearClick(); }));
     connect(BtnEdit, &QToolButton::clicked, this, guarded([this] { BtnEditClick(); }));
     connect(btnStart, &QToolButton::clicked, this, guarded([this] { btnStartClick(); }));
+    connect(btnSettings, &QToolButton::clicked, this, guarded([this] { btnSettingsClick(); }));
     connect(btnExit, &QToolButton::clicked, this, guarded([this] { btnExitClick(); }));
 
     // The task list.
@@ -230,7 +232,7 @@ void TfrmMain::BuildControls() {
     btnOptions->setObjectName("btnOptions");
     btnOptions->setText("Settings");
     btnOptions->setGeometry(400, 17, 76, 24);
-    btnOptions->setEnabled(false);  // the settings dialog comes with its own feature
+    connect(btnOptions, &QToolButton::clicked, this, guarded([this] { btnSettingsClick(); }));
     auto* lblDirectory = new QLabel("Output Directory:", suiGroupBox2);
     lblDirectory->setGeometry(8, 45, 106, 22);
     edDirectory = new QLineEdit(suiGroupBox2);
@@ -289,7 +291,7 @@ void TfrmMain::BuildMenus() {
     MenuItem(File1, "Clear1", "&Clear", [this] { btnClearClick(); });
     MenuItem(File1, "Start1", "&Start", [this] { btnStartClick(); });
     File1->addSeparator();
-    QAction* settings = MenuItem(File1, "Settings1", "Se&ttings", nullptr);
+    QAction* settings = MenuItem(File1, "Settings1", "Se&ttings", [this] { btnSettingsClick(); });
     settings->setVisible(false);
     MenuItem(File1, "Exit1", "&Exit", [this] { btnExitClick(); });
 
@@ -309,8 +311,7 @@ void TfrmMain::BuildMenus() {
 
     Tools1 = bar->addMenu("&Tools");
     Tools1->setObjectName("Tools1");
-    QAction* preference = MenuItem(Tools1, "Preference1", "&Preference", nullptr);
-    preference->setEnabled(false);  // the preferences dialog comes with its own feature
+    MenuItem(Tools1, "Preference1", "&Preference", [this] { Preference1Click(); });
     Skin1 = Tools1->addMenu("&Skin");
     Skin1->setObjectName("Skin1");
     for (int i = 0; i < kSkinCount; ++i) {
@@ -707,6 +708,28 @@ void TfrmMain::About1Click() {
         frmAbout_->OpenAddress = [this](const QString& a) { OpenAddress(a); };
     }
     frmAbout_->exec();
+}
+
+// ---------------------------------------------------------------- settings dialogs
+
+// The three openers of the settings dialog. The dialog opens with this list's
+// collapsed states; after its OK this list takes the dialog's states and shows
+// the profile it stored.
+void TfrmMain::btnSettingsClick() {
+    formatDropDown->CloseList();
+    formatDropDown->SaveFormatListState();
+    if (!frmSettings_) frmSettings_ = std::make_unique<TfrmSettings>(prompts_, this);
+    if (frmSettings_->exec() == QDialog::Accepted) formatDropDown->BuildFormatList();
+}
+
+void TfrmMain::Preference1Click() {
+    if (!frmPreference_) {
+        frmPreference_ = std::make_unique<TfrmPreference>(prompts_, this);
+        frmPreference_->OpenDesktop = [this](const QString& folder) {
+            return OpenDesktop && OpenDesktop(folder);
+        };
+    }
+    frmPreference_->exec();
 }
 
 // ---------------------------------------------------------------- a run

@@ -34,7 +34,9 @@ class TFormatDropDown;
 class TTaskItemModel;
 class TTaskListView;
 class TfrmAbout;
+class TfrmPreference;
 class TfrmProgress;
+class TfrmSettings;
 
 namespace effects {
 class TFrameHookProcessor;
@@ -94,6 +96,8 @@ class TfrmMain : public QMainWindow {
     void WebSite1Click();
     void SupportandContact1Click();
     void About1Click();
+    void btnSettingsClick();
+    void Preference1Click();
     void lvFilesMouseDown(const QPoint& globalPos);
     void lvFilesDblClick();
     void lvFilesCheckClick(int row);
@@ -144,6 +148,8 @@ class TfrmMain : public QMainWindow {
 
     std::unique_ptr<TfrmProgress> frmProgress_;
     std::unique_ptr<TfrmAbout> frmAbout_;
+    std::unique_ptr<TfrmSettings> frmSettings_;
+    std::unique_ptr<TfrmPreference> frmPreference_;
 
   public:
     // Controls, named as the program names them.

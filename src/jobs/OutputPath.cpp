@@ -86,7 +86,7 @@ QString BuildOutputPathIn(const QString& folder, const QString& sourcePath, cons
 }
 
 BrowseOutcome ApplyBrowsedFolder(const QString& chosen, const QString& shown, IPrompts& prompts,
-                                 QString* newShown) {
+                                 QString* newShown, const QString& key) {
     if (chosen.isEmpty() || chosen == shown) return BrowseOutcome::Unchanged;
     if (chosen.size() < 4) {
         prompts.MessageBox(
@@ -96,7 +96,7 @@ BrowseOutcome ApplyBrowsedFolder(const QString& chosen, const QString& shown, IP
         return BrowseOutcome::Invalid;
     }
     if (TGlobalObject::IsFolderWritable(chosen)) {
-        SettingsIni().WriteString(kSettings, kOutPutDir, chosen);
+        SettingsIni().WriteString(kSettings, key, chosen);
         if (newShown) *newShown = chosen;
         return BrowseOutcome::Accepted;
     }
@@ -106,7 +106,7 @@ BrowseOutcome ApplyBrowsedFolder(const QString& chosen, const QString& shown, IP
                            chosen,
                        MsgIcon::Warning, MsgButtons::Ok);
     const QString fallback = platform::DefaultFolderPath();
-    SettingsIni().WriteString(kSettings, kOutPutDir, fallback);
+    SettingsIni().WriteString(kSettings, key, fallback);
     if (newShown) *newShown = fallback;
     return BrowseOutcome::Replaced;
 }

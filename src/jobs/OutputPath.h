@@ -35,7 +35,9 @@ QString UniqueOutputPath(QString folder, const QString& sourcePath, const QStrin
                          const QStringList& taken = {});
 
 // The folder-browse action without its dialog: what to do with the folder the
-// chooser returned, given the text of the output-folder box.
+// chooser returned, given the text of the folder box. `key` is the settings
+// key the folder is stored under ("OutPutDir", or "SnapOutPutDir" for the
+// preferences' snapshot folder).
 enum class BrowseOutcome {
     Unchanged,  // nothing chosen, or the folder already shown: nothing written
     Invalid,    // fewer than 4 characters: the user is told, nothing changes
@@ -43,7 +45,8 @@ enum class BrowseOutcome {
     Replaced,   // not writable: the user is told, the default folder is stored and shown
 };
 BrowseOutcome ApplyBrowsedFolder(const QString& chosen, const QString& shown, IPrompts& prompts,
-                                 QString* newShown);
+                                 QString* newShown,
+                                 const QString& key = QStringLiteral("OutPutDir"));
 
 // The "Open" action: when the output-folder box holds more than 2 characters,
 // the stored output folder is handed to the desktop. The opener is replaceable

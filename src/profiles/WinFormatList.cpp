@@ -403,17 +403,20 @@ void TFormatDropDown::ApplicationEvents1Message(QObject* receiver, QEvent* event
     if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) return;
     auto* widget = qobject_cast<QWidget*>(receiver);
     if (!widget) return;
-    // A press on the list, the arrow button or the box (or on a part of one
-    // of them, such as the list's scroll bar) leaves the list to them.
-    for (QWidget* w = widget; w; w = w->parentWidget()) {
-        const QString name = w->objectName();
-        if (name.compare("lst1", Qt::CaseInsensitive) == 0 ||
-            name.compare("imgbtn1", Qt::CaseInsensitive) == 0 ||
-            name.compare("edt1", Qt::CaseInsensitive) == 0)
-            return;
+    // A press on this drop-down's own list, arrow button or box (or on a part
+    // of one of them, such as the list's scroll bar) leaves the list to them.
+    // The controls are told apart by identity, not by name: the main window
+    // and the settings dialog each have an "edt1", "imgbtn1" and "lst1".
+    if (OwnsWidget(widget)) return;
+    CloseList();
+}
+
+bool TFormatDropDown::OwnsWidget(const QWidget* widget) const {
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        if (w == lst1 || w == imgbtn1 || w == edt1) return true;
         if (w->isWindow()) break;
     }
-    CloseList();
+    return false;
 }
 
 void TFormatDropDown::ApplicationEvents1Deactivate() {

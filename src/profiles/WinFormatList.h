@@ -1,7 +1,8 @@
 // The format drop-down: the read-only format box (edt1), its arrow button
 // (imgbtn1) and the owner-drawn catalogue list (lst1) with collapsible
 // categories, hot tracking and closing when the user clicks elsewhere. The
-// main window and the settings dialog both use it; the list's logic is
+// main window and the settings dialog each have one, alive at the same time;
+// a drop-down acts only on its own three controls. The list's logic is
 // FormatListModel.
 #pragma once
 
@@ -109,6 +110,8 @@ class TFormatDropDown : public QObject {
     void edt1Change();
 
     void CloseList();
+    // True for this drop-down's own box, arrow button and list (and their parts).
+    bool OwnsWidget(const QWidget* widget) const;
 
     // Pictures of the rows: category icons and collapse glyphs (20 x 20).
     QIcon CategoryIcon(int category) const;

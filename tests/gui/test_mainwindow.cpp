@@ -157,8 +157,9 @@ TEST_F(GuiTest, MenuEnableRulesFollowTheSelection) {
         for (const char* n : listItems) EXPECT_EQ(Action(n)->isEnabled(), e) << n;
         EXPECT_TRUE(Action("PopAdd")->isEnabled());
         // Editors of later features stay off whatever the selection.
-        for (const char* n : {"Crop1", "Trim1", "VideoEffect1", "PopVideoInfo", "Preference1"})
+        for (const char* n : {"Crop1", "Trim1", "VideoEffect1", "PopVideoInfo"})
             EXPECT_FALSE(Action(n)->isEnabled()) << n;
+        EXPECT_TRUE(Action("Preference1")->isEnabled());
     };
     {
         SCOPED_TRACE("empty list");
