@@ -2,7 +2,6 @@
 
 #include "app/GlobalUnit.h"
 #include "app/IniFile.h"
-#include "app/WinTitle.h"
 #include "jobs/OutputPath.h"
 #include "platform/Platform.h"
 #include "platform/Prompts.h"
@@ -42,7 +41,7 @@ TfrmPreference::TfrmPreference(IPrompts& prompts, QWidget* parent)
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setFixedSize(kWidth, kHeight);
     BuildControls();
-    SetExactWindowTitle(this, "Preference");
+    setWindowTitle("Preference");
 }
 
 void TfrmPreference::BuildControls() {

@@ -3,7 +3,6 @@
 #include "app/GlobalUnit.h"
 #include "app/IniFile.h"
 #include "app/WinListLook.h"
-#include "app/WinTitle.h"
 #include "platform/Prompts.h"
 #include "profiles/FormatFile.h"
 #include "profiles/WinFormatList.h"
@@ -79,7 +78,7 @@ TfrmSettings::TfrmSettings(IPrompts& prompts, QWidget* parent)
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setFixedSize(kWidth, kHeight);
     BuildControls();
-    SetExactWindowTitle(this, "Settings");
+    setWindowTitle("Settings");
 }
 
 TfrmSettings::~TfrmSettings() = default;

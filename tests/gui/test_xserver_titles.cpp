@@ -1,35 +1,14 @@
 // The titles of the settings and preferences dialogs as a real X server has
 // them (the offscreen platform cannot show what the window system adds to a
-// title). This test program runs itself under xvfb-run with the xcb platform;
-// the inner run opens both dialogs and reads their titles with xdotool.
+// title). CTest runs it as part of GuiXServer, under xvfb-run with the xcb
+// platform; elsewhere it skips.
 #include "SettingsFixture.h"
 
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QToolButton>
 
 namespace fw::test {
 namespace {
-
-constexpr const char* kInnerRun = "FW_XSERVER_INNER_RUN";
-
-TEST(XServer, DialogTitlesAsTheServerHasThem) {
-    if (qEnvironmentVariableIsSet(kInnerRun)) GTEST_SKIP() << "the inner run";
-    const QString xvfb = QStandardPaths::findExecutable("xvfb-run");
-    const QString xdotool = QStandardPaths::findExecutable("xdotool");
-    if (xvfb.isEmpty() || xdotool.isEmpty())
-        GTEST_SKIP() << "xvfb-run or xdotool is not installed (scripts/install-deps.sh installs "
-                        "both); the titles under a real X server are not checked";
-    const ProgramResult r =
-        RunProgram(xvfb,
-                   {"-a", "-s", "-screen 0 1280x1024x24", QCoreApplication::applicationFilePath(),
-                    "--gtest_filter=XServerTitles.*"},
-                   180000, {"QT_QPA_PLATFORM=xcb", QString(kInnerRun) + "=1"});
-    const std::string output = (r.out + r.err).toStdString();
-    ASSERT_EQ(r.exitCode, 0) << output;
-    EXPECT_TRUE(r.out.contains("[  PASSED  ] 1 test")) << output;
-    EXPECT_FALSE(r.out.contains("[  SKIPPED ]")) << output;
-}
 
 class XServerTitles : public DialogTest {
   protected:
@@ -48,8 +27,8 @@ class XServerTitles : public DialogTest {
 };
 
 TEST_F(XServerTitles, SettingsAndPreference) {
-    if (!qEnvironmentVariableIsSet(kInnerRun)) GTEST_SKIP() << "runs under xvfb-run only";
-    ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+    if (QGuiApplication::platformName() != "xcb")
+        GTEST_SKIP() << "needs a real X server: ctest runs it as GuiXServer under xvfb-run";
     StartWindow();
     WithSettings(
         [&](TfrmSettings& d) {
