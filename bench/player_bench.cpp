@@ -16,7 +16,8 @@
 #include "platform/Prompts.h"
 
 #include <QElapsedTimer>
-#include <QThread>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <cstdio>
 #include <functional>
@@ -28,15 +29,27 @@ class NoPowerOff : public fw::IPowerOff {
     bool PowerOff() override { return false; }
 };
 
-bool Spin(const std::function<bool()>& done, int timeoutMs) {
+// Runs the event loop until `done` (checked every `pollMs`) or the timeout;
+// the loop sleeps in between, so the harness itself costs next to nothing.
+bool Spin(const std::function<bool()>& done, int timeoutMs, int pollMs = 20) {
+    QEventLoop loop;
     QElapsedTimer t;
     t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::usleep(500);
+    bool ok = done();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (done()) {
+            ok = true;
+            loop.quit();
+        } else if (t.elapsed() > timeoutMs) {
+            loop.quit();
+        }
+    });
+    if (!ok) {
+        poll.start(pollMs);
+        loop.exec();
     }
-    return true;
+    return ok;
 }
 
 int Usage() {
@@ -71,9 +84,11 @@ int main(int argc, char** argv) {
     if (mode == "play") {
         if (!Spin([&] { return frm.PlayerStopped; }, 600000)) return 1;
         const fw::engine::TPlayerStats s = player.Stats();
-        std::printf("shown=%lld dropped=%lld drift_samples=%lld max_drift_ms=%.1f\n",
-                    (long long)s.FramesShown, (long long)s.FramesDropped, (long long)s.DriftSamples,
-                    s.MaxAvDrift / 1000.0);
+        std::printf(
+            "shown=%lld dropped=%lld drift_samples=%lld max_drift_ms=%.1f mean_drift_ms=%.1f\n",
+            (long long)s.FramesShown, (long long)s.FramesDropped, (long long)s.DriftSamples,
+            s.MaxAvDrift / 1000.0,
+            s.DriftSamples ? s.SumAvDrift / 1000.0 / double(s.DriftSamples) : 0.0);
         return 0;
     }
     if (mode == "seek") {
@@ -85,7 +100,7 @@ int main(int argc, char** argv) {
             QElapsedTimer t;
             t.start();
             player.SeekPlayback(target, fw::engine::TFFPlayer::kSeekAny);
-            if (!Spin([&] { return player.Stats().SeeksShown > before; }, 60000)) return 1;
+            if (!Spin([&] { return player.Stats().SeeksShown > before; }, 60000, 1)) return 1;
             const double ms = t.nsecsElapsed() / 1e6;
             const fw::engine::TPlayerStats s = player.Stats();
             std::printf("seek=%.3f ms=%.1f shown_at=%.3f\n", target / 1e6, ms,

@@ -118,6 +118,17 @@ void TFrameQueue::WaitForEntry(int milliseconds) {
                    [&] { return aborted_ || !entries_.empty(); });
 }
 
+void TFrameQueue::WaitForChange(int milliseconds) {
+    std::unique_lock lock(mutex_);
+    if (aborted_) return;
+    cond_.wait_for(lock, std::chrono::milliseconds(milliseconds));
+}
+
+void TFrameQueue::Wake() {
+    std::lock_guard lock(mutex_);
+    cond_.notify_all();
+}
+
 void TFrameQueue::Abort() {
     std::lock_guard lock(mutex_);
     aborted_ = true;

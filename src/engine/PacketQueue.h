@@ -86,6 +86,9 @@ class TFrameQueue {
     bool DropStale(int serial);
     // Waits until an entry is there, the queue was aborted or the time is up.
     void WaitForEntry(int milliseconds);
+    // Waits until anything happens to the queue (or Wake), or the time is up.
+    void WaitForChange(int milliseconds);
+    void Wake();
     void Abort();
     int Count() const;
 
@@ -102,7 +105,9 @@ bool TFrameQueue::Push(Entry&& entry, StaleCheck stale) {
     std::unique_lock lock(mutex_);
     while (!aborted_ && int(entries_.size()) >= capacity_) {
         if (stale(entry.serial)) return false;
-        cond_.wait_for(lock, std::chrono::milliseconds(10));
+        // The consumer's Pop and DropStale wake this; the time limit only
+        // bounds how late a seek is noticed when nothing else happens.
+        cond_.wait_for(lock, std::chrono::milliseconds(100));
     }
     if (aborted_) return false;
     entries_.push_back(std::move(entry));

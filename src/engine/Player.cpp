@@ -22,7 +22,8 @@ namespace {
 
 constexpr int64_t kPositionStep = 10000;  // report a position that moved by more than 10 ms
 constexpr int64_t kMaxQueuedBytes = 15 * 1024 * 1024;
-constexpr int kWaitMs = 10;
+constexpr int kWaitMs = 10;            // longest sleep while something is about to happen
+constexpr int kIdleWaitMs = 50;        // longest sleep while waiting for the user (paused, ended)
 constexpr int kPrimeReadLimit = 2000;  // packets read at most for the first picture
 constexpr int kReadErrorLimit = 100;   // consecutive read errors before the file counts as ended
 
@@ -66,13 +67,15 @@ QImage ToBgr(const AVFrame* src, SwsPtr& sws) {
     return WrapFrame(std::move(bgr), QImage::Format_BGR888);
 }
 
-// A picture of `size` for the screen, scaled from planes of any format.
+// A picture of `size` for the screen, scaled from planes of any format. The
+// fast bilinear filter costs a seventh of the full one for a 1080p picture
+// in a small panel, and looks no worse than the screen's own stretching.
 QImage ToScreen(const uint8_t* const planes[], const int strides[], int w, int h,
                 AVPixelFormat format, QSize size, SwsPtr& sws) {
     FramePtr out = AllocPicture(AV_PIX_FMT_RGB32, size.width(), size.height());
     if (!out) return {};
     sws.reset(sws_getCachedContext(sws.release(), w, h, format, size.width(), size.height(),
-                                   AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr));
+                                   AV_PIX_FMT_RGB32, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr));
     if (!sws || sws_scale(sws.get(), planes, strides, 0, h, out->data, out->linesize) <= 0)
         return {};
     return WrapFrame(std::move(out), QImage::Format_RGB32);
@@ -351,6 +354,7 @@ void TFFPlayer::PausePlayback() {
     s.audio.SetPaused(true);
     s.audioClock.SetPaused(true);
     s.pictureClock.SetPaused(true);
+    s.pictq.Wake();
     RaiseState(s.id, TPlayState::psPause);
 }
 
@@ -361,6 +365,7 @@ void TFFPlayer::ResumePlayback() {
     s.pictureClock.SetPaused(false);
     s.paused = false;
     s.audio.SetPaused(false);
+    s.pictq.Wake();
     RaiseState(s.id, TPlayState::psResume);
 }
 
@@ -491,6 +496,8 @@ void TFFPlayer::DemuxLoop(Session& s) {
                 }
                 if (s.videoq) s.videoq->Flush(serial);
                 if (s.audioq) s.audioq->Flush(serial);
+                s.pictq.Wake();  // stale pictures go at once, even while paused
+                s.sampq.Wake();
                 s.eof = false;
                 errors = 0;
                 continue;
@@ -503,7 +510,7 @@ void TFFPlayer::DemuxLoop(Session& s) {
                     enough = enough && q->HasEnough();
                 }
             if (s.eof || bytes > kMaxQueuedBytes || enough) {
-                s.demuxCond.wait_for(lock, std::chrono::milliseconds(kWaitMs),
+                s.demuxCond.wait_for(lock, std::chrono::milliseconds(kIdleWaitMs),
                                      [&] { return s.abort.load() || s.seekPending; });
                 continue;
             }
@@ -799,15 +806,14 @@ void TFFPlayer::PictureLoop(Session& s) {
         const bool first = e->serial != s.shownSerial;
         if (!first) {
             if (s.paused) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(kWaitMs));
+                s.pictq.WaitForChange(kIdleWaitMs);  // a seek's picture or Resume wakes it
                 continue;
             }
             const int64_t clock = s.MasterClock(serial);
             if (clock != kNoValue) {
                 const int64_t delay = e->pts - clock;
                 if (delay > 0) {
-                    std::this_thread::sleep_for(
-                        std::chrono::microseconds(std::min<int64_t>(delay, kWaitMs * 1000)));
+                    s.pictq.WaitForChange(int(std::min<int64_t>(delay / 1000 + 1, kIdleWaitMs)));
                     continue;
                 }
                 const TFrameQueue::Entry* next = s.pictq.PeekNext();
@@ -833,6 +839,7 @@ void TFFPlayer::PictureLoop(Session& s) {
                 std::lock_guard lock(stateMutex_);
                 stats_.MaxAvDrift =
                     std::max<int64_t>(stats_.MaxAvDrift, std::llabs(e->pts - sound));
+                stats_.SumAvDrift += e->pts - sound;
                 ++stats_.DriftSamples;
             }
         }

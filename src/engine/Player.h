@@ -67,6 +67,7 @@ struct TPlayerStats {
     int64_t SeeksShown = 0;      // seeks whose first picture is on screen
     int64_t LastShownTime = -1;  // microseconds from the start of the file
     int64_t MaxAvDrift = 0;      // largest |picture time - sound clock| at a shown picture
+    int64_t SumAvDrift = 0;      // sum of (picture time - sound clock), for the mean
     int64_t DriftSamples = 0;    // pictures measured against the sound clock
 };
 
