@@ -155,7 +155,6 @@ struct TFFPlayer::Session {
     int endSerial = -1;
     int64_t lastShownEnd = kNoValue;
     int64_t lastReported = kNoValue;
-    bool firstShown = false;
     SwsPtr screenSws, bgrSws, hookedSws;
     QSize screenSize;  // set by the OnFileOpen handler; empty: the surface's size
     std::shared_ptr<TVideoSurface::Link> surface;
@@ -847,9 +846,8 @@ void TFFPlayer::PictureLoop(Session& s) {
         s.lastShownEnd = e->pts + e->duration;
         {
             std::lock_guard lock(stateMutex_);
-            if (first && s.firstShown) ++stats_.SeeksShown;
+            if (first && e->serial > 0) ++stats_.SeeksShown;  // serial 0: the opening
         }
-        s.firstShown = true;
         report(std::max<int64_t>(0, e->pts - s.startTime));
         s.pictq.Pop();
     }

@@ -231,7 +231,8 @@ TEST_F(PlayerTest, HookedPictureIsWhatIsShownAndGrabbed) {
     EXPECT_TRUE(sizeOk);
     // Scaled to the surface with its proportions kept.
     EXPECT_EQ(surface.Last().size(), QSize(100, 75));
-    EXPECT_EQ(surface.Last().pixelColor(50, 37), QColor(255, 0, 0));
+    const QColor shown = surface.Last().pixelColor(50, 37);  // scaled: near, not exact
+    EXPECT_TRUE(shown.red() > 240 && shown.green() < 16 && shown.blue() < 16) << shown.rgb();
     const QImage grabbed = player.GrabCurrentFrame();
     EXPECT_EQ(grabbed.size(), QSize(320, 240));
     EXPECT_EQ(grabbed.pixelColor(10, 10), QColor(255, 0, 0));
