@@ -31,6 +31,17 @@
 //   surface detaches itself, see TVideoSurface). It may be null: the file
 //   then plays without pictures (hooks and grabs still work).
 // - Destroying the player closes the file without raising events.
+// - SDL's sound subsystem is held from the first OpenMedia until
+//   ClosePlayback(true) or destruction, one reference per player. Without a
+//   usable sound device a file with pictures plays silently on the monotonic
+//   clock (the reason goes to the log); a file with sound only is refused.
+//
+// How a window uses it: own a TFFPlayer and a TPlayerView (the panel it draws
+// into); set the handlers (and Hook with OnHook where pictures are drawn on);
+// OpenMedia(file, view) when shown; PausePlayback, ResumePlayback and
+// SeekPlayback from its buttons and position bar; CurrentPosition for marks;
+// GrabCurrentFrame and PlayerProber for the picture and the file's facts;
+// ClosePlayback when it closes.
 #pragma once
 
 #include "engine/AVProbe.h"
