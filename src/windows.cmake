@@ -16,6 +16,9 @@ endif()
 target_include_directories(fw_windows ${_scope} "${PROJECT_SOURCE_DIR}/src")
 target_link_libraries(fw_windows ${_scope} fw_jobs fw_profiles fw_app fw_effects fw_engine
                       fw_platform Qt6::Widgets)
+if(TARGET fw_editors)  # the editors' logic (snapshots, file information)
+  target_link_libraries(fw_windows ${_scope} fw_editors)
+endif()
 
 add_executable(framewright "${PROJECT_SOURCE_DIR}/src/app/main.cpp")
 target_link_libraries(framewright PRIVATE fw_windows)

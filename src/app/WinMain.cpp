@@ -10,12 +10,18 @@
 #include "app/WinResources.h"
 #include "app/WinSkins.h"
 #include "app/WinTaskList.h"
+#include "editors/Snapshot.h"
 #include "editors/WinAbout.h"
 #include "editors/WinPreference.h"
+#include "editors/WinFileInfo.h"
+#include "editors/WinPlayerView.h"
+#include "editors/WinTrackBar.h"
 #include "effects/FrameHook.h"
 #include "engine/Encoder.h"
 #include "engine/EngineLoader.h"
+#include "engine/Player.h"
 #include "jobs/OutputPath.h"
+#include "jobs/TimeTexts.h"
 #include "jobs/WinProgress.h"
 #include "platform/Platform.h"
 #include "platform/PowerOff.h"
@@ -38,6 +44,7 @@
 #include <QSlider>
 #include <QToolButton>
 
+#include <cmath>
 #include <stdexcept>
 
 namespace fw {
@@ -68,6 +75,7 @@ TfrmMain::TfrmMain(IPrompts& prompts, IPowerOff& powerOff, QWidget* parent)
 }
 
 TfrmMain::~TfrmMain() {
+    FFPlayer.reset();  // its threads end before any control goes
     DetachEncoderEvents();
     if (CCAVC) CCAVC->StopTasks(true);
     auto* app = qobject_cast<TApplication*>(QCoreApplication::instance());
@@ -91,10 +99,12 @@ void TfrmMain::FormCreate() {
     InstallApplicationErrorHandler(&prompts_);
 
     CCAVC = std::make_unique<engine::TFFmpegEncoder>();
+    FFPlayer = std::make_unique<engine::TFFPlayer>();
     BuildControls();
     BuildMenus();
     BindKeyboard();
     BindEncoderEvents();
+    BindPlayerEvents();
 
     if (!installError.isEmpty()) mmoLog->appendPlainText(installError);
     if (!engine::EngineLibrariesLoaded() &&
@@ -168,11 +178,11 @@ void TfrmMain::BuildControls() {
     connect(lvFiles, &TTaskListView::filesDropped, this,
             [this](const QStringList& files) { RunGuarded([=, this] { AddFiles(files); }); });
 
-    // The preview area; the player itself arrives with the preview feature.
+    // The preview area.
     suiGroupBox1 = new QGroupBox("Preview", client);
     suiGroupBox1->setObjectName("suiGroupBox1");
     suiGroupBox1->setGeometry(Design(495, 110, 268, 283));
-    pan1 = new QFrame(suiGroupBox1);
+    pan1 = new TPlayerView(suiGroupBox1);
     pan1->setObjectName("pan1");
     pan1->setGeometry(6, 20, 256, 183);
     pan1->setAutoFillBackground(true);
@@ -180,19 +190,18 @@ void TfrmMain::BuildControls() {
     panel.setColor(QPalette::Window, QColor(128, 128, 128));
     pan1->setPalette(panel);
     pan1->setFrameShape(QFrame::StyledPanel);
-    auto* panLogo = new QLabel(pan1);
-    panLogo->setPixmap(QIcon(":/icons/film.png").pixmap(48, 48));
-    panLogo->setGeometry(104, 67, 48, 48);
-    trcPreview = new QSlider(Qt::Horizontal, suiGroupBox1);
+    pan1->SetIdlePicture(QIcon(":/icons/film.png").pixmap(48, 48));
+    trcPreview = new TTrackBar(suiGroupBox1);
     trcPreview->setObjectName("trcPreview");
     trcPreview->setGeometry(6, 206, 256, 16);
     trcPreview->setEnabled(false);
+    connect(trcPreview, &TTrackBar::leftReleased, this, guarded([this] { trcPreviewMouseUp(); }));
     lblTime = new QLabel("00:00:00", suiGroupBox1);
     lblTime->setObjectName("lblTime");
-    lblTime->setGeometry(8, 222, 80, 16);
+    lblTime->setGeometry(8, 222, 100, 16);
     lblPTS = new QLabel("00:00:00", suiGroupBox1);
     lblPTS->setObjectName("lblPTS");
-    lblPTS->setGeometry(180, 222, 80, 16);
+    lblPTS->setGeometry(160, 222, 100, 16);
     lblPTS->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     auto playerButton = [&](const char* name, const QString& tip, const QString& icon, int left) {
         auto* b = new QToolButton(suiGroupBox1);
@@ -204,20 +213,27 @@ void TfrmMain::BuildControls() {
         b->setEnabled(false);
         return b;
     };
-    btnPlay = playerButton("btnPlay", "Play", ":/icons/play.png", 6);
-    btnPausePlay = playerButton("btnPause", "Pause", ":/icons/pause.png", 34);
-    btnStopPlay = playerButton("btnStop", "Stop", ":/icons/stop.png", 62);
-    btnCapture = playerButton("btnCapture", "capture image", ":/icons/snapshot.png", 90);
+    imgbtnPlay = playerButton("imgbtnPlay", "play", ":/icons/play.png", 6);
+    imgbtnPAuse = playerButton("imgbtnPAuse", "pause", ":/icons/pause.png", 34);
+    imgbtnStop = playerButton("imgbtnStop", "stop", ":/icons/stop.png", 62);
+    imgbtnSnap = playerButton("imgbtnSnap", "capture image", ":/icons/snapshot.png", 90);
+    connect(imgbtnPlay, &QToolButton::clicked, this, guarded([this] { imgbtnPlayClick(); }));
+    connect(imgbtnPAuse, &QToolButton::clicked, this, guarded([this] { imgbtnPAuseClick(); }));
+    connect(imgbtnStop, &QToolButton::clicked, this, guarded([this] { imgbtnStopClick(); }));
+    connect(imgbtnSnap, &QToolButton::clicked, this, guarded([this] { imgbtnSnapClick(); }));
     ckMute = new QCheckBox("Mute", suiGroupBox1);
     ckMute->setObjectName("ckMute");
     ckMute->setGeometry(196, 242, 66, 20);
     auto* lblVolume = new QLabel("Volume:", suiGroupBox1);
     lblVolume->setGeometry(8, 263, 56, 16);
-    trcVolume = new QSlider(Qt::Horizontal, suiGroupBox1);
+    trcVolume = new TTrackBar(suiGroupBox1);
     trcVolume->setObjectName("trcVolume");
     trcVolume->setGeometry(64, 263, 198, 16);
     trcVolume->setRange(0, 128);
+    trcVolume->setPageStep(2);
+    trcVolume->setSingleStep(1);
     connect(trcVolume, &QSlider::valueChanged, this, guarded([this] { trcVolumeChange(); }));
+    connect(trcVolume, &TTrackBar::leftReleased, this, guarded([this] { trcVolumeMouseUp(); }));
     connect(ckMute, &QCheckBox::clicked, this, guarded([this] { ckMuteClick(); }));
 
     // Output settings.
@@ -342,7 +358,7 @@ void TfrmMain::BuildMenus() {
     MenuItem(suiPopupMenu1, "PopClear", "Clear", [this] { btnClearClick(); });
     MenuItem(suiPopupMenu1, "PopStart", "Start", [this] { btnStartClick(); });
     suiPopupMenu1->addSeparator();
-    MenuItem(suiPopupMenu1, "PopVideoInfo", "Video Infomation", nullptr);
+    MenuItem(suiPopupMenu1, "PopVideoInfo", "Video Infomation", [this] { PopVideoInfoClick(); });
     connect(suiPopupMenu1, &QMenu::aboutToShow, this,
             [this] { RunGuarded([this] { suiPopupMenu1Popup(); }); });
 }
@@ -386,6 +402,22 @@ void TfrmMain::BindEncoderEvents() {
     CCAVC->OnLog = [this](const QString& line) { CCAVCLog(line); };
 }
 
+void TfrmMain::BindPlayerEvents() {
+    // The main window's handler would leave every picture as it is, so the
+    // player runs without the hook and saves the per-picture colour conversion.
+    FFPlayer->Hook = false;
+    FFPlayer->OnFileOpen = [this](int64_t duration, int w, int h, int& sw, int& sh) {
+        FFPlayerFileOpen(duration, w, h, sw, sh);
+    };
+    FFPlayer->OnPosition = [this](int64_t pts) { RunGuarded([&] { FFPlayerPosition(pts); }); };
+    FFPlayer->OnState = [this](engine::TPlayState state) {
+        RunGuarded([&] { FFPlayerState(state); });
+    };
+    FFPlayer->OnLog = [this](const QString& line) {
+        if (mmoLog) mmoLog->appendPlainText(line);
+    };
+}
+
 void TfrmMain::DetachEncoderEvents() {
     if (!CCAVC) return;
     CCAVC->OnCustomHook = nullptr;
@@ -409,10 +441,13 @@ void TfrmMain::FormShow() {
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     adjustSize();
     CentreOnScreen(this);
-    btnPlay->setEnabled(false);  // the preview player comes with its own feature
-    btnPausePlay->setEnabled(false);
-    btnStopPlay->setEnabled(false);
-    btnCapture->setEnabled(false);
+    PlayerStopped = true;
+    PlayerPaused = false;
+    PlayAfterAdd = false;
+    imgbtnPlay->setEnabled(true);
+    imgbtnPAuse->setEnabled(false);
+    imgbtnStop->setEnabled(false);
+    imgbtnSnap->setEnabled(false);
     trcPreview->setEnabled(false);
     previewPicture_ = QImage();
 
@@ -439,6 +474,8 @@ void TfrmMain::FormShow() {
         const QSignalBlocker quiet(ckMute);
         ckMute->setChecked(mute == 1);
     }
+    FFPlayer->AudioVolume = trcVolume->value();
+    FFPlayer->Mute = ckMute->isChecked();
 
     lvFilesModel->SetStartColumns(true);
     RefreshList();
@@ -468,6 +505,7 @@ bool TfrmMain::FormCloseQuery() {
     formatDropDown->SaveFormatListState();
     DetachEncoderEvents();
     CCAVC->StopTasks(true);
+    FFPlayer->ClosePlayback(false);
     previewPicture_ = QImage();
     run_ = TRunStart{};
     taskEffects_.clear();
@@ -531,12 +569,20 @@ void TfrmMain::AddFiles(const QStringList& paths) {
     }
     RefreshList();
     lvFiles->setFocus();
+    if (PlayAfterAdd) {
+        // Play was pressed on the empty list.
+        PlayAfterAdd = false;
+        if (!tasks_.IsEmpty()) imgbtnPlayClick();
+    }
 }
 
 void TfrmMain::btnRemoveClick() {
     if (tasks_.Selected() < 0 || !HasSelectedRow()) return;
     tasks_.RemoveSelected();
-    if (tasks_.IsEmpty()) lvFilesModel->SetStartColumns(false);
+    if (tasks_.IsEmpty()) {
+        lvFilesModel->SetStartColumns(false);
+        imgbtnStopClick();
+    }
     RefreshList();
     if (!tasks_.IsEmpty()) lvFiles->setFocus();
 }
@@ -547,6 +593,7 @@ void TfrmMain::btnClearClick() {
     tasks_.Clear();
     lvFilesModel->SetStartColumns(false);
     RefreshList();
+    imgbtnStopClick();
 }
 
 void TfrmMain::CheckAll1Click() {
@@ -582,9 +629,12 @@ void TfrmMain::lvFilesMouseDown(const QPoint& globalPos) {
     suiPopupMenu1->popup(globalPos);
 }
 
-// Playing the selected row belongs to the preview player, which is not part
-// of this window yet; a double click on empty space does nothing either way.
-void TfrmMain::lvFilesDblClick() {}
+// A double click plays the row clicked, even while another file is paused.
+void TfrmMain::lvFilesDblClick() {
+    if (!HasSelectedRow()) return;
+    PlayerPaused = false;
+    imgbtnPlayClick();
+}
 
 // ---------------------------------------------------------------- menus
 
@@ -604,7 +654,8 @@ void TfrmMain::suiPopupMenu1Popup() {
     const bool e = HasSelectedRow();
     for (const char* name : {"PopRemove", "PopClear", "PopStart"})
         if (auto* a = suiPopupMenu1->findChild<QAction*>(name)) a->setEnabled(e);
-    for (const char* name : {"PopCrop", "PopTrim", "PopVideoEffect", "PopVideoInfo"})
+    if (auto* a = suiPopupMenu1->findChild<QAction*>("PopVideoInfo")) a->setEnabled(e);
+    for (const char* name : {"PopCrop", "PopTrim", "PopVideoEffect"})
         if (auto* a = suiPopupMenu1->findChild<QAction*>(name)) {
             a->setVisible(true);
             a->setEnabled(false);
@@ -664,13 +715,159 @@ void TfrmMain::edDirectoryChange() {
 }
 
 void TfrmMain::trcVolumeChange() {
+    FFPlayer->AudioVolume = trcVolume->value();
+}
+
+void TfrmMain::trcVolumeMouseUp() {
     IniFile settings = SettingsIni();
     settings.WriteInteger("settings", "volume", trcVolume->value());
 }
 
 void TfrmMain::ckMuteClick() {
+    FFPlayer->Mute = ckMute->isChecked();
     IniFile settings = SettingsIni();
     settings.WriteInteger("settings", "mute", ckMute->isChecked() ? 1 : 0);
+}
+
+void TfrmMain::PopVideoInfoClick() {
+    if (!frmFileInfo_) frmFileInfo_ = std::make_unique<TfrmFileInfo>(prompts_, this);
+    const int row = tasks_.Selected();
+    const bool has = !tasks_.IsEmpty() && row >= 0 && row < tasks_.Count();
+    frmFileInfo_->ShowFor(has ? tasks_.Row(row).Record.SourceFile : QString());
+}
+
+// ---------------------------------------------------------------- preview
+
+void TfrmMain::imgbtnPlayClick() {
+    if (PlayerPaused) {
+        PlayerPaused = false;
+        PlayerStopped = false;
+        imgbtnPAuse->setEnabled(true);
+        imgbtnSnap->setEnabled(true);
+        imgbtnPlay->setEnabled(false);
+        FFPlayer->ResumePlayback();
+        return;
+    }
+    if (!engine::EngineLibrariesLoaded() &&
+        !engine::LoadEngineLibraries(platform::ExecutableFolder() + "LibAV")) {
+        mmoLog->appendPlainText(engine::EngineLoadError());
+        return;
+    }
+    DisplayPanel = pan1;
+    if (tasks_.IsEmpty()) {
+        PlayAfterAdd = true;
+        btnAddClick();
+        return;
+    }
+    if (!HasSelectedRow()) {
+        tasks_.Select(0);
+        RefreshList();
+        lvFiles->setFocus();
+    }
+    if (HasSelectedRow()) PlaySelectedRow();
+}
+
+void TfrmMain::PlaySelectedRow() {
+    pan1->ClearPicture();
+    // A file that cannot be played leaves the reason in the log; the buttons
+    // still show playing, and Stop brings them back.
+    FFPlayer->OpenMedia(tasks_.Row(tasks_.Selected()).Caption, pan1, false);
+    PlayerStopped = false;
+    PlayerPaused = false;
+    trcPreview->setEnabled(true);
+    imgbtnStop->setEnabled(true);
+    imgbtnPAuse->setEnabled(true);
+    imgbtnSnap->setEnabled(true);
+    imgbtnPlay->setEnabled(false);
+}
+
+void TfrmMain::imgbtnPAuseClick() {
+    if (PlayerPaused) return;
+    FFPlayer->PausePlayback();
+    PlayerPaused = true;
+    PlayerStopped = false;
+    imgbtnPlay->setEnabled(true);
+    imgbtnPAuse->setEnabled(false);
+    imgbtnStop->setEnabled(true);
+    imgbtnSnap->setEnabled(true);
+}
+
+void TfrmMain::imgbtnStopClick() {
+    if (PlayerStopped) return;
+    FFPlayer->ClosePlayback(true);
+    trcPreview->setValue(0);
+    trcPreview->SetSelection(0, 0);
+    trcPreview->setEnabled(false);
+    PlayerStopped = true;
+    PlayerPaused = false;
+    imgbtnPlay->setEnabled(true);
+    imgbtnStop->setEnabled(false);
+    imgbtnPAuse->setEnabled(false);
+    imgbtnSnap->setEnabled(false);
+    lblTime->setText("00:00:00");
+    lblPTS->setText("00:00:00");
+    pan1->ClearPicture();
+}
+
+void TfrmMain::imgbtnSnapClick() {
+    const QImage frame = FFPlayer->GrabCurrentFrame();
+    if (frame.width() <= 0) return;
+    const QImage full = frame.copy();
+    const QImage small = StretchedPicture(full, pan1->size());
+    const QString folder = SnapshotFolder(prompts_);
+    SaveSnapshot(full, small, folder, ReadSnapshotSwitches());
+    if (OpenDesktop) OpenDesktop(folder);
+}
+
+void TfrmMain::trcPreviewMouseUp() {
+    const int maximum = trcPreview->maximum();
+    const int64_t target =
+        maximum > 0 ? int64_t(double(trcPreview->value()) / maximum * double(PreviewDuration)) : 0;
+    FFPlayer->SeekPlayback(target, 0);
+}
+
+void TfrmMain::FFPlayerFileOpen(int64_t duration, int frameWidth, int frameHeight, int& screenWidth,
+                                int& screenHeight) {
+    mmoLog->appendPlainText(FFPlayer->PlayerProber().ProbeInfoText());
+    mmoLog->appendPlainText(QString::asprintf("duration: %.2f, frame size: %dx%d",
+                                              double(duration) / 1e6, frameWidth, frameHeight));
+    if (DisplayPanel) {
+        // The panel's drawing area, in the pixels the picture is made of.
+        const QSize area = DisplayPanel->contentsRect().size() * DisplayPanel->devicePixelRatioF();
+        screenWidth = area.width();
+        screenHeight = area.height();
+    }
+    PreviewDuration = duration;
+    lblPTS->setText(SecondsToClock(int32_t(std::nearbyint(double(duration) / 1e6))));
+    trcPreview->setTickInterval(1);
+    trcPreview->setMaximum(trcPreview->width());
+    trcPreview->SetSelection(0, 0);
+    trcPreview->SetThumbVisible(duration > 0);
+    trcPreview->setValue(0);
+}
+
+void TfrmMain::FFPlayerPosition(int64_t pts) {
+    // After the end the window shows the stopped state; the player's report
+    // of its rewind does not change that.
+    if (PlayerStopped) return;
+    lblTime->setText(MicrosToClock(pts));
+}
+
+void TfrmMain::FFPlayerState(engine::TPlayState state) {
+    if (state != engine::TPlayState::psEnd) return;
+    trcPreview->setValue(0);
+    FFPlayer->SeekPlayback(0, engine::TFFPlayer::kSeekAny);
+    FFPlayer->PausePlayback();
+    PlayerPaused = false;
+    PlayerStopped = true;
+    imgbtnPlay->setEnabled(true);
+    imgbtnPAuse->setEnabled(false);
+    imgbtnStop->setEnabled(false);
+    imgbtnSnap->setEnabled(false);
+    trcPreview->SetSelection(0, 0);
+    trcPreview->setEnabled(false);
+    lblTime->setText("00:00:00");
+    lblPTS->setText("00:00:00");
 }
 
 // ---------------------------------------------------------------- help
@@ -740,6 +937,7 @@ void TfrmMain::EnableRunButtons() {
 
 void TfrmMain::btnStartClick() {
     formatDropDown->CloseList();
+    if (tasks_.CheckedCount() > 0) imgbtnStopClick();
     run_ = StartRun(tasks_, *CCAVC, prompts_);
     RefreshList();
     if (!run_.Started) {
@@ -758,7 +956,10 @@ void TfrmMain::btnStartClick() {
     hook_ = std::make_unique<effects::TFrameHookProcessor>();
     previewPicture_ = QImage();
 
-    if (!frmProgress_) frmProgress_ = std::make_unique<TfrmProgress>(*CCAVC, previewPicture_, this);
+    if (!frmProgress_) {
+        frmProgress_ = std::make_unique<TfrmProgress>(*CCAVC, previewPicture_, this);
+        frmProgress_->Prompts = &prompts_;
+    }
     frmProgress_->exec();
 }
 

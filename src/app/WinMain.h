@@ -31,10 +31,13 @@ class GlobalObjectScope;
 class IPowerOff;
 class IPrompts;
 class TFormatDropDown;
+class TPlayerView;
 class TTaskItemModel;
 class TTaskListView;
+class TTrackBar;
 class TfrmAbout;
 class TfrmPreference;
+class TfrmFileInfo;
 class TfrmProgress;
 class TfrmSettings;
 
@@ -44,7 +47,9 @@ struct TFrameEffects;
 }  // namespace effects
 namespace engine {
 class TFFmpegEncoder;
-}
+class TFFPlayer;
+enum class TPlayState : int;
+}  // namespace engine
 
 class TfrmMain : public QMainWindow {
     Q_OBJECT
@@ -59,6 +64,7 @@ class TfrmMain : public QMainWindow {
 
     TaskListModel& Tasks() { return tasks_; }
     engine::TFFmpegEncoder& Encoder() { return *CCAVC; }
+    engine::TFFPlayer& Player() { return *FFPlayer; }
     TfrmProgress* ProgressWindow() const { return frmProgress_.get(); }
     const TRunStart& CurrentRun() const { return run_; }
     int CurrentSkin() const { return currentSkin_; }
@@ -102,7 +108,28 @@ class TfrmMain : public QMainWindow {
     void lvFilesDblClick();
     void lvFilesCheckClick(int row);
     void trcVolumeChange();
+    void trcVolumeMouseUp();
     void ckMuteClick();
+    void PopVideoInfoClick();
+
+    // The preview. Stop also runs before the editors open, before a run
+    // starts, when Remove empties the list and on Clear.
+    void imgbtnPlayClick();
+    void imgbtnPAuseClick();
+    void imgbtnStopClick();
+    void imgbtnSnapClick();
+    void trcPreviewMouseUp();
+    void FFPlayerFileOpen(int64_t duration, int frameWidth, int frameHeight, int& screenWidth,
+                          int& screenHeight);
+    void FFPlayerPosition(int64_t pts);
+    void FFPlayerState(engine::TPlayState state);
+
+    // Preview state.
+    bool PlayerPaused = false;
+    bool PlayerStopped = true;
+    bool PlayAfterAdd = false;
+    int64_t PreviewDuration = 0;
+    TPlayerView* DisplayPanel = nullptr;
 
     // Encoder events.
     void CCAVCProgress(const engine::TProgressInfo& info);
@@ -132,11 +159,14 @@ class TfrmMain : public QMainWindow {
     void BindKeyboard();
     void BindEncoderEvents();
     void DetachEncoderEvents();
+    void BindPlayerEvents();
+    void PlaySelectedRow();
 
     IPrompts& prompts_;
     IPowerOff& powerOff_;
     std::unique_ptr<GlobalObjectScope> global_;
     std::unique_ptr<engine::TFFmpegEncoder> CCAVC;
+    std::unique_ptr<engine::TFFPlayer> FFPlayer;
     TaskListModel tasks_;
     TRunStart run_;  // the task-to-row map and the outputs of the current run
     std::vector<effects::TFrameEffects> taskEffects_;
@@ -150,6 +180,7 @@ class TfrmMain : public QMainWindow {
     std::unique_ptr<TfrmAbout> frmAbout_;
     std::unique_ptr<TfrmSettings> frmSettings_;
     std::unique_ptr<TfrmPreference> frmPreference_;
+    std::unique_ptr<TfrmFileInfo> frmFileInfo_;
 
   public:
     // Controls, named as the program names them.
@@ -165,16 +196,16 @@ class TfrmMain : public QMainWindow {
     TTaskListView* lvFiles = nullptr;
     TTaskItemModel* lvFilesModel = nullptr;
     QGroupBox* suiGroupBox1 = nullptr;
-    QFrame* pan1 = nullptr;
-    QSlider* trcPreview = nullptr;
+    TPlayerView* pan1 = nullptr;
+    TTrackBar* trcPreview = nullptr;
     QLabel* lblTime = nullptr;
     QLabel* lblPTS = nullptr;
-    QToolButton* btnPlay = nullptr;
-    QToolButton* btnPausePlay = nullptr;
-    QToolButton* btnStopPlay = nullptr;
-    QToolButton* btnCapture = nullptr;
+    QToolButton* imgbtnPlay = nullptr;
+    QToolButton* imgbtnPAuse = nullptr;
+    QToolButton* imgbtnStop = nullptr;
+    QToolButton* imgbtnSnap = nullptr;
     QCheckBox* ckMute = nullptr;
-    QSlider* trcVolume = nullptr;
+    TTrackBar* trcVolume = nullptr;
     QGroupBox* suiGroupBox2 = nullptr;
     TFormatDropDown* formatDropDown = nullptr;  // edt1, imgbtn1, lst1
     QToolButton* btnOptions = nullptr;

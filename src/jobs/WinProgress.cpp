@@ -3,6 +3,7 @@
 #include "app/FitRect.h"
 #include "app/WinErrorHandler.h"
 #include "app/WinPlacement.h"
+#include "editors/Snapshot.h"
 #include "engine/Encoder.h"
 
 #include <QCheckBox>
@@ -38,8 +39,19 @@ QRect TPreviewImage::PictureRect() const {
     return FitRect(picture_.size(), rect());
 }
 
+QImage TPreviewImage::DisplayedImage() const {
+    QImage image(size(), QImage::Format_BGR888);
+    QPainter p(&image);
+    Paint(p);
+    return image;
+}
+
 void TPreviewImage::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    Paint(p);
+}
+
+void TPreviewImage::Paint(QPainter& p) const {
     p.fillRect(rect(), Background());
     if (picture_.width() > 0 && picture_.height() > 0) {
         p.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -115,7 +127,6 @@ TfrmProgress::TfrmProgress(engine::TFFmpegEncoder& encoder, const QImage& previe
     imgbtnSnap->setIcon(QIcon(":/icons/snapshot.png"));
     imgbtnSnap->setIconSize(QSize(24, 24));
     imgbtnSnap->setGeometry(24, 404, 36, 32);
-    imgbtnSnap->setEnabled(false);  // snapshots arrive with the snapshot feature
 
     btnPause = new QPushButton("Pause", this);
     btnPause->setObjectName("btnPause");
@@ -139,6 +150,8 @@ TfrmProgress::TfrmProgress(engine::TFFmpegEncoder& encoder, const QImage& previe
             [this] { RunGuarded([this] { btnResumeClick(); }); });
     connect(btnCancel, &QPushButton::clicked, this,
             [this] { RunGuarded([this] { btnCancelClick(); }); });
+    connect(imgbtnSnap, &QToolButton::clicked, this,
+            [this] { RunGuarded([this] { imgbtnSnapClick(); }); });
 }
 
 void TfrmProgress::showEvent(QShowEvent* event) {
@@ -180,6 +193,13 @@ void TfrmProgress::btnResumeClick() {
 
 void TfrmProgress::btnCancelClick() {
     close();
+}
+
+void TfrmProgress::imgbtnSnapClick() {
+    if (previewPicture_.isNull() || !Prompts) return;
+    const QImage full = previewPicture_.copy();
+    const QImage small = imgPreview->DisplayedImage();
+    SaveSnapshot(full, small, SnapshotFolder(*Prompts), ReadSnapshotSwitches());
 }
 
 bool TfrmProgress::FormCloseQuery() {

@@ -8,6 +8,7 @@
 #include <QImage>
 
 class QCheckBox;
+class QPainter;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -15,6 +16,8 @@ class QTimer;
 class QToolButton;
 
 namespace fw {
+
+class IPrompts;
 
 namespace engine {
 class TFFmpegEncoder;
@@ -32,6 +35,8 @@ class TPreviewImage : public QWidget {
     const QImage& Picture() const { return picture_; }
     // Where the picture is drawn (empty while there is none).
     QRect PictureRect() const;
+    // The image as displayed: the ground with the fitted picture, at the widget's size.
+    QImage DisplayedImage() const;
 
     static QColor Background() { return QColor(166, 202, 240); }
 
@@ -39,6 +44,7 @@ class TPreviewImage : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    void Paint(QPainter& p) const;
     QImage picture_;
 };
 
@@ -65,6 +71,8 @@ class TfrmProgress : public QDialog {
     QPushButton* btnCancel = nullptr;
     QToolButton* imgbtnSnap = nullptr;
     QTimer* Timer1 = nullptr;
+    // Answers the snapshot folder's warning; set by the owner.
+    IPrompts* Prompts = nullptr;
 
     // The batch has ended (the encoder's last event): close without stopping.
     void CloseAfterRun();
@@ -75,6 +83,8 @@ class TfrmProgress : public QDialog {
     void btnPauseClick();
     void btnResumeClick();
     void btnCancelClick();
+    // Saves the conversion preview picture and the preview as displayed.
+    void imgbtnSnapClick();
     // Stops every task and waits for them; true: the window may close.
     bool FormCloseQuery();
 

@@ -1,0 +1,101 @@
+#include "editors/Snapshot.h"
+
+#include "app/GlobalUnit.h"
+#include "app/IniFile.h"
+#include "platform/Platform.h"
+#include "platform/Prompts.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImageWriter>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace fw {
+
+namespace {
+
+const QString kSettings = QStringLiteral("settings");
+const QString kSnapOutPutDir = QStringLiteral("SnapOutPutDir");
+
+// Only an absolute folder can be used on this system (a stored "D:\shots"
+// would otherwise become a folder of that name in the current directory).
+bool MakeFolder(const QString& folder) {
+    if (!folder.startsWith(QLatin1Char('/'))) return false;
+    return QFileInfo(folder).isDir() || QDir().mkpath(folder);
+}
+
+void Write(const QImage& picture, const QString& path, const char* format, int quality) {
+    QImageWriter writer(path, format);
+    writer.setQuality(quality);
+    if (!writer.write(picture))
+        throw std::runtime_error(
+            QString("Cannot create file \"%1\". %2").arg(path, writer.errorString()).toStdString());
+}
+
+}  // namespace
+
+TSnapshotSwitches ReadSnapshotSwitches() {
+    const IniFile settings = SettingsIni();
+    TSnapshotSwitches s;
+    s.FullSize = settings.ReadInteger(kSettings, "snapFullSize", 1) == 1;
+    s.SmallSize = settings.ReadInteger(kSettings, "snapSmallSize", 1) == 1;
+    s.Bmp = settings.ReadInteger(kSettings, "snapBmp", 1) == 1;
+    s.Jpg = settings.ReadInteger(kSettings, "snapJpg", 1) == 1;
+    s.JpgQuality = std::clamp(settings.ReadInteger(kSettings, "jpgCmp", 30), 1, 100);
+    return s;
+}
+
+QString SnapshotFolder(IPrompts& prompts) {
+    const QString stored =
+        SettingsIni().ReadString(kSettings, kSnapOutPutDir, platform::DefaultFolderText());
+    QString folder = platform::ResolveFolder(stored);
+    if (!MakeFolder(folder)) {
+        const QString fallback = platform::DefaultFolderPath();
+        prompts.MessageBox(QStringLiteral("Warning"),
+                           QStringLiteral("Cannot create output directory:") + stored +
+                               QStringLiteral(".It will create default directory ") + fallback +
+                               QStringLiteral("!"),
+                           MsgIcon::Warning, MsgButtons::Ok);
+        QDir().mkpath(fallback);
+        SettingsIni().WriteString(kSettings, kSnapOutPutDir, fallback);
+        folder = fallback;
+    }
+    if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+    return folder;
+}
+
+QImage StretchedPicture(const QImage& full, QSize size) {
+    if (full.isNull() || size.isEmpty()) return {};
+    return full.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .convertToFormat(QImage::Format_BGR888);
+}
+
+QStringList SaveSnapshot(const QImage& full, const QImage& small, const QString& folderIn,
+                         const TSnapshotSwitches& s) {
+    QString folder = folderIn;
+    if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+    struct Item {
+        bool on;
+        const QImage& picture;
+        const char* name;
+        const char* format;
+    };
+    const Item items[] = {
+        {s.FullSize && s.Bmp, full, kSnapshotFullBmp, "BMP"},
+        {s.SmallSize && s.Bmp, small, kSnapshotSmallBmp, "BMP"},
+        {s.FullSize && s.Jpg, full, kSnapshotFullJpg, "JPG"},
+        {s.SmallSize && s.Jpg, small, kSnapshotSmallJpg, "JPG"},
+    };
+    QStringList written;
+    for (const Item& item : items) {
+        if (!item.on) continue;
+        const QString path = folder + item.name;
+        Write(item.picture, path, item.format, s.JpgQuality);
+        written << path;
+    }
+    return written;
+}
+
+}  // namespace fw

@@ -1,0 +1,48 @@
+// Snapshots: the picture on screen saved as still pictures in the snapshot
+// folder ("SnapOutPutDir"), a full-size and a small one, each as BMP and as
+// JPEG, as the preferences select. Every snapshot replaces the files of the
+// one before.
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+namespace fw {
+
+class IPrompts;
+
+// The four switches and the JPEG quality, read from the settings at every
+// snapshot. A switch is on only when its key holds 1.
+struct TSnapshotSwitches {
+    bool FullSize = true;   // "snapFullSize"
+    bool SmallSize = true;  // "snapSmallSize"
+    bool Bmp = true;        // "snapBmp"
+    bool Jpg = true;        // "snapJpg"
+    int JpgQuality = 30;    // "jpgCmp", 1..100, higher is better
+};
+TSnapshotSwitches ReadSnapshotSwitches();
+
+// The snapshot folder, ending in '/'. A folder that does not exist is created
+// with its missing parents; when that fails the user is told, and the default
+// folder is created, stored as "SnapOutPutDir" and used.
+QString SnapshotFolder(IPrompts& prompts);
+
+// The main window's small picture: the full one stretched to exactly `size`,
+// its proportions not kept.
+QImage StretchedPicture(const QImage& full, QSize size);
+
+inline constexpr const char* kSnapshotFullBmp = "Snapshot_full.bmp";
+inline constexpr const char* kSnapshotSmallBmp = "Snapshot_small.bmp";
+inline constexpr const char* kSnapshotFullJpg = "Snapshot_full.jpg";
+inline constexpr const char* kSnapshotSmallJpg = "Snapshot_small.jpg";
+
+// Writes, in this order, the full BMP, the small BMP, the full JPEG and the
+// small JPEG, each only when both of its switches are on; returns the paths
+// written. A file that cannot be written throws std::runtime_error naming it;
+// the files written before it stay.
+QStringList SaveSnapshot(const QImage& full, const QImage& small, const QString& folder,
+                         const TSnapshotSwitches& switches);
+
+}  // namespace fw
