@@ -12,6 +12,8 @@
 #include "app/WinTaskList.h"
 #include "editors/Snapshot.h"
 #include "editors/WinAbout.h"
+#include "editors/WinCrop.h"
+#include "editors/WinTrim.h"
 #include "editors/WinPreference.h"
 #include "editors/WinFileInfo.h"
 #include "editors/WinPlayerView.h"
@@ -313,8 +315,8 @@ void TfrmMain::BuildMenus() {
 
     Edit1 = bar->addMenu("&Edit");
     Edit1->setObjectName("Edit1");
-    MenuItem(Edit1, "Crop1", "&Crop", nullptr);
-    MenuItem(Edit1, "Trim1", "&Trim", nullptr);
+    MenuItem(Edit1, "Crop1", "&Crop", [this] { Crop1Click(); });
+    MenuItem(Edit1, "Trim1", "&Trim", [this] { Trim1Click(); });
     MenuItem(Edit1, "VideoEffect1", "&Video Effect && Water Mark", nullptr);
     Edit1->addSeparator();
     MenuItem(Edit1, "CheckAll1", "&Check All", [this] { CheckAll1Click(); });
@@ -349,8 +351,8 @@ void TfrmMain::BuildMenus() {
 
     suiPopupMenu1 = new QMenu(this);
     suiPopupMenu1->setObjectName("suiPopupMenu1");
-    MenuItem(suiPopupMenu1, "PopCrop", "&Crop", nullptr);
-    MenuItem(suiPopupMenu1, "PopTrim", "&Trim", nullptr);
+    MenuItem(suiPopupMenu1, "PopCrop", "&Crop", [this] { Crop1Click(); });
+    MenuItem(suiPopupMenu1, "PopTrim", "&Trim", [this] { Trim1Click(); });
     MenuItem(suiPopupMenu1, "PopVideoEffect", "&Video Effect && Water Mark", nullptr);
     suiPopupMenu1->addSeparator();
     MenuItem(suiPopupMenu1, "PopAdd", "Add", [this] { btnAddClick(); });
@@ -642,8 +644,10 @@ void TfrmMain::Edit1Popup() {
     const bool e = HasSelectedRow();
     for (const char* name : {"CheckAll1", "UncheckAll1", "ReverseCheck1", "Check1", "Uncheck1"})
         if (auto* a = Edit1->findChild<QAction*>(name)) a->setEnabled(e);
+    for (const char* name : {"Crop1", "Trim1"})
+        if (auto* a = Edit1->findChild<QAction*>(name)) a->setEnabled(e);
     // The editors come with their own features; until then their items stay off.
-    for (const char* name : {"Crop1", "Trim1", "VideoEffect1"})
+    for (const char* name : {"VideoEffect1"})
         if (auto* a = Edit1->findChild<QAction*>(name)) {
             a->setVisible(true);
             a->setEnabled(false);
@@ -655,7 +659,9 @@ void TfrmMain::suiPopupMenu1Popup() {
     for (const char* name : {"PopRemove", "PopClear", "PopStart"})
         if (auto* a = suiPopupMenu1->findChild<QAction*>(name)) a->setEnabled(e);
     if (auto* a = suiPopupMenu1->findChild<QAction*>("PopVideoInfo")) a->setEnabled(e);
-    for (const char* name : {"PopCrop", "PopTrim", "PopVideoEffect"})
+    for (const char* name : {"PopCrop", "PopTrim"})
+        if (auto* a = suiPopupMenu1->findChild<QAction*>(name)) a->setEnabled(e);
+    for (const char* name : {"PopVideoEffect"})
         if (auto* a = suiPopupMenu1->findChild<QAction*>(name)) {
             a->setVisible(true);
             a->setEnabled(false);
@@ -734,6 +740,36 @@ void TfrmMain::PopVideoInfoClick() {
     const int row = tasks_.Selected();
     const bool has = !tasks_.IsEmpty() && row >= 0 && row < tasks_.Count();
     frmFileInfo_->ShowFor(has ? tasks_.Row(row).Record.SourceFile : QString());
+}
+
+// The editors work on the selected row's record (the first row when none is
+// selected); the preview stops first, and the row shows what "Ok" stored.
+void TfrmMain::Trim1Click() {
+    imgbtnStopClick();
+    if (!frmTrim_) frmTrim_ = std::make_unique<TfrmTrim>(this);
+    const int before = tasks_.Selected();
+    frmTrim_->ShowFor(tasks_);
+    ShowEditedRow(before);
+}
+
+void TfrmMain::Crop1Click() {
+    imgbtnStopClick();
+    frmCrop_.reset();
+    frmCrop_ = std::make_unique<TfrmCrop>(this);
+    const int before = tasks_.Selected();
+    frmCrop_->ShowFor(tasks_);
+    ShowEditedRow(before);
+}
+
+void TfrmMain::ShowEditedRow(int selectedBefore) {
+    const int row = tasks_.Selected();
+    if (row < 0 || row >= tasks_.Count()) return;
+    if (row == selectedBefore) {
+        RowChanged(row);
+    } else {
+        RefreshList();  // the editor chose the first row
+        lvFiles->setFocus();
+    }
 }
 
 // ---------------------------------------------------------------- preview

@@ -40,6 +40,8 @@ class TfrmPreference;
 class TfrmFileInfo;
 class TfrmProgress;
 class TfrmSettings;
+class TfrmTrim;
+class TfrmCrop;
 
 namespace effects {
 class TFrameHookProcessor;
@@ -111,6 +113,9 @@ class TfrmMain : public QMainWindow {
     void trcVolumeMouseUp();
     void ckMuteClick();
     void PopVideoInfoClick();
+    // The trim and crop editors for the selected row (menu and list menu).
+    void Trim1Click();
+    void Crop1Click();
 
     // The preview. Stop also runs before the editors open, before a run
     // starts, when Remove empties the list and on Clear.
@@ -161,6 +166,7 @@ class TfrmMain : public QMainWindow {
     void DetachEncoderEvents();
     void BindPlayerEvents();
     void PlaySelectedRow();
+    void ShowEditedRow(int selectedBefore);
 
     IPrompts& prompts_;
     IPowerOff& powerOff_;
@@ -181,6 +187,8 @@ class TfrmMain : public QMainWindow {
     std::unique_ptr<TfrmSettings> frmSettings_;
     std::unique_ptr<TfrmPreference> frmPreference_;
     std::unique_ptr<TfrmFileInfo> frmFileInfo_;
+    std::unique_ptr<TfrmTrim> frmTrim_;  // kept for the run
+    std::unique_ptr<TfrmCrop> frmCrop_;  // made anew for every use
 
   public:
     // Controls, named as the program names them.

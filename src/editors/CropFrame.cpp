@@ -1,0 +1,179 @@
+#include "editors/CropFrame.h"
+
+#include "app/FitRect.h"
+#include "editors/TrackerGeometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace fw {
+
+TPictureArea PictureAreaOf(QSize frame, const QRect& image) {
+    const QRect fit = FitRect(frame, QRect(QPoint(0, 0), image.size())).adjusted(1, 1, -1, -1);
+    return {image.left() + fit.left(), image.top() + fit.top(), fit.width(), fit.height()};
+}
+
+int EvenSourceMargin(double v) {
+    const auto rounded = static_cast<long long>(std::nearbyint(v));  // halves to even
+    return static_cast<int>(rounded / 2 * 2);
+}
+
+TSourceCrop SourceCropOf(const TCropSpins& spins, const TPictureArea& area, QSize source) {
+    double top = spins.Up, bottom = spins.Down, left = spins.Left, right = spins.Right;
+    if (area.H > 0 && source.height() > 0 && area.H != source.height()) {
+        const double k = double(source.height()) / area.H;
+        top *= k;
+        bottom *= k;
+    }
+    if (area.W > 0 && source.width() > 0 && area.W != source.width()) {
+        const double k = double(source.width()) / area.W;
+        left *= k;
+        right *= k;
+    }
+    return {EvenSourceMargin(top), EvenSourceMargin(left), EvenSourceMargin(bottom),
+            EvenSourceMargin(right)};
+}
+
+int ZoomItemOf(const QString& mode) {
+    if (mode == "lbox") return 1;
+    if (mode == "orig") return 2;
+    if (mode == "cent") return 3;
+    return 0;
+}
+
+std::optional<QString> ZoomModeOfItem(int item) {
+    if (item == 0) return QString("full");
+    if (item == 1) return QString("lbox");
+    return std::nullopt;
+}
+
+// ---------------------------------------------------------------- TCropFrame
+
+void TCropFrame::Setup(const TPictureArea& area, const TCropSpins& stored) {
+    area_ = area;
+    TCropSpins s{std::max(0, stored.Up), std::max(0, stored.Down), std::max(0, stored.Left),
+                 std::max(0, stored.Right)};
+    if (area.W - s.Left - s.Right < kTrackerMinSize) s.Left = s.Right = 0;
+    if (area.H - s.Up - s.Down < kTrackerMinSize) s.Up = s.Down = 0;
+    spins_ = prev_ = s;
+    tracker_ = QRect(area.X0 + s.Left, area.Y0 + s.Up, area.W - s.Right - s.Left,
+                     area.H - s.Down - s.Up);
+    storedTop_ = tracker_.top();
+    storedLeft_ = tracker_.left();
+}
+
+void TCropFrame::MouseDown() {
+    storedTop_ = tracker_.top();
+    storedLeft_ = tracker_.left();
+}
+
+QRect TCropFrame::MouseMove(const QRect& dragged, QPoint pointer) {
+    const int X0 = area_.X0, Y0 = area_.Y0, W = area_.W, H = area_.H;
+    int left = dragged.left(), top = dragged.top();
+    int width = dragged.width(), height = dragged.height();
+    // The inner rectangle, read afresh at every step.
+    auto innerLeft = [&] { return left + kTrackerInset; };
+    auto innerTop = [&] { return top + kTrackerInset; };
+    auto innerRight = [&] { return left + width - kTrackerInset; };
+    auto innerBottom = [&] { return top + height - kTrackerInset; };
+
+    if (innerLeft() < X0 + 3) left = X0 + spins_.Left;
+    if (innerTop() < Y0 + 3) top = Y0;
+    if (innerRight() - X0 > W && pointer.x() >= W - (left - X0))
+        width = W - (left - X0) - spins_.Right;
+    if (width > W) width = W - (left - X0);
+    if (innerBottom() - Y0 > H && pointer.y() >= H - (top - Y0)) height = H - (top - Y0);
+    if (height > H) height = H - (top - Y0);
+    if (innerRight() - X0 > W && innerBottom() - Y0 > H) {
+        top = storedTop_;
+        left = storedLeft_;
+        width = W - (left - X0);
+        height = H - (top - Y0);
+    }
+    if (innerRight() - X0 > W) {
+        left = storedLeft_;
+        width = W - (left - X0);
+    }
+    if (innerBottom() - Y0 > H) {
+        top = storedTop_;
+        height = H - (top - Y0);
+    }
+    tracker_ = QRect(left, top, width, height);
+    KeepMinimumOnPicture();
+    SpinsFromTracker();
+    prev_ = spins_;
+    return tracker_;
+}
+
+// A rectangle pushed against the picture's right or bottom edge can come out
+// of the steps above narrower than the minimum (or with no size at all): it
+// gets the minimum back, inside the picture.
+void TCropFrame::KeepMinimumOnPicture() {
+    if (tracker_.width() < kTrackerMinSize) {
+        tracker_.setWidth(kTrackerMinSize);
+        if (tracker_.left() + kTrackerMinSize > area_.X0 + area_.W)
+            tracker_.moveLeft(std::max(area_.X0, area_.X0 + area_.W - kTrackerMinSize));
+    }
+    if (tracker_.height() < kTrackerMinSize) {
+        tracker_.setHeight(kTrackerMinSize);
+        if (tracker_.top() + kTrackerMinSize > area_.Y0 + area_.H)
+            tracker_.moveTop(std::max(area_.Y0, area_.Y0 + area_.H - kTrackerMinSize));
+    }
+}
+
+void TCropFrame::SpinsFromTracker() {
+    const int offX = tracker_.left() - area_.X0, offY = tracker_.top() - area_.Y0;
+    spins_.Up = std::max(0, offY);
+    spins_.Down = std::max(0, area_.H - tracker_.height() - offY);
+    spins_.Left = std::max(0, offX);
+    spins_.Right = std::max(0, area_.W - tracker_.width() - offX);
+}
+
+int TCropFrame::SpinChanged(TCropEdge edge, int value) {
+    const bool vertical = edge == TCropEdge::Up || edge == TCropEdge::Down;
+    int& first = vertical ? spins_.Up : spins_.Left;     // Up or Left
+    int& second = vertical ? spins_.Down : spins_.Right;  // Down or Right
+    int& prevFirst = vertical ? prev_.Up : prev_.Left;
+    int& prevSecond = vertical ? prev_.Down : prev_.Right;
+    const bool isFirst = edge == TCropEdge::Up || edge == TCropEdge::Left;
+    int& changed = isFirst ? first : second;
+    const int previous = isFirst ? prevFirst : prevSecond;
+    const int other = isFirst ? second : first;
+    const int span = vertical ? area_.H : area_.W;
+    const int size = vertical ? tracker_.height() : tracker_.width();
+
+    if (size <= kTrackerMinSize && value >= previous) {
+        // At the minimum the two margins can only shrink.
+        changed = previous;
+        prevFirst = first;
+        prevSecond = second;
+        return changed;
+    }
+    if (value < 0) value = 0;
+    // A step of more than one (a page key) stops at the minimum.
+    if (value > previous && span - value - other < kTrackerMinSize)
+        value = std::max(previous, span - other - kTrackerMinSize);
+    changed = value;
+
+    if (vertical) {
+        tracker_.moveTop(area_.Y0 + first);
+        tracker_.setHeight(area_.H - first - second);
+        storedTop_ = area_.Y0 + first;
+    } else {
+        tracker_.moveLeft(area_.X0 + first);
+        tracker_.setWidth(area_.W - first - second);
+        storedLeft_ = area_.X0 + first;
+    }
+    prevFirst = first;
+    prevSecond = second;
+    return changed;
+}
+
+void TCropFrame::Reset() {
+    spins_ = prev_ = TCropSpins{};
+    tracker_ = area_.Rect();
+    storedTop_ = area_.Y0;
+    storedLeft_ = area_.X0;
+}
+
+}  // namespace fw

@@ -1,0 +1,53 @@
+// The trim editor's arithmetic without its window: the marks shown for a
+// row's record, the position bar's places for times and back, the range that
+// "Ok" stores, and the dialog's title. All times are microseconds from the
+// start of the file.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace fw {
+
+struct TTrimMarks {
+    int64_t Start = 0;
+    int64_t End = 0;  // an absolute time, not a length
+};
+
+// The marks a showing starts with: the stored start (a negative one counts as
+// 0) and start + length, or the whole file when no length is stored.
+TTrimMarks TrimMarksOfRecord(int64_t trimStart, int64_t trimLength, int64_t duration);
+
+// What "Ok" writes for the marks.
+struct TTrimStore {
+    int64_t TrimStart = 0;
+    int64_t TrimLength = 0;  // 0: up to the end of the file
+    // Whole seconds for the "Trimmed Length" column; empty: the row keeps its text.
+    std::optional<int64_t> TrimmedSeconds;
+};
+
+// A range is kept when 0 <= start < end <= duration; any other pair falls
+// back to the whole file (start kept when above 0, length 0). A length that
+// is less than a millisecond, or less than a millisecond short of the whole
+// file, is stored as 0. The column shows the range's length even then.
+//
+// A file whose duration is unknown (0 or less) has no upper limit: a start
+// before an end is kept as it is, any other pair keeps the start with length
+// 0 ("to the end") and leaves the column alone, since nothing is known about
+// the whole length.
+TTrimStore ResolveTrimRange(int64_t markStart, int64_t markEnd, int64_t duration);
+
+// The bar's place for a time: maximum x time div duration, within 0..maximum;
+// 0 when the duration is unknown.
+int TrimBarPosition(int64_t time, int64_t duration, int barMaximum);
+// The time of a bar place: position / maximum x duration, truncated; 0 when
+// the bar or the duration is empty.
+int64_t TrimSeekTarget(int position, int barMaximum, int64_t duration);
+
+// The title for a source path: the path itself up to 50 characters, else
+// "Trim   " + its first 50 characters + ".." + its extension + two blanks.
+QString TrimTitle(const QString& sourceFile);
+
+}  // namespace fw

@@ -1,0 +1,315 @@
+#include "editors/WinTrim.h"
+
+#include "app/WinErrorHandler.h"
+#include "app/WinPlacement.h"
+#include "app/WinResources.h"
+#include "editors/TrimRange.h"
+#include "editors/WinPlayerView.h"
+#include "editors/WinTrackBar.h"
+#include "engine/EngineLoader.h"
+#include "engine/Player.h"
+#include "jobs/TaskList.h"
+#include "jobs/TimeTexts.h"
+#include "platform/Platform.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace fw {
+
+namespace {
+
+QPushButton* Button(const char* name, const QString& caption, const QRect& geometry,
+                    QWidget* parent) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    b->setGeometry(geometry);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QLineEdit* ReadOnlyBox(const char* name, const QRect& geometry, QWidget* parent) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(name);
+    e->setGeometry(geometry);
+    e->setReadOnly(true);
+    e->setAlignment(Qt::AlignCenter);
+    return e;
+}
+
+void Connect(QAbstractButton* b, QObject* context, const std::function<void()>& handler) {
+    QObject::connect(b, &QAbstractButton::clicked, context, [handler] { RunGuarded(handler); });
+}
+
+}  // namespace
+
+TfrmTrim::TfrmTrim(QWidget* parent) : QDialog(parent) {
+    setObjectName("frmTrim");
+    setWindowTitle("Trim");
+    setModal(true);
+    InitWindowResources();
+    BuildControls();
+    FFPlayer = std::make_unique<engine::TFFPlayer>();
+    FFPlayer->Hook = false;
+    FFPlayer->OnFileOpen = [this](int64_t d, int w, int h, int& sw, int& sh) {
+        FFPlayerFileOpen(d, w, h, sw, sh);
+    };
+    FFPlayer->OnPosition = [this](int64_t pts) { RunGuarded([&] { FFPlayerPosition(pts); }); };
+    FFPlayer->OnState = [this](engine::TPlayState s) { RunGuarded([&] { FFPlayerState(s); }); };
+    dragGuard_.setSingleShot(true);
+    dragGuard_.setInterval(kDragGuardMs);
+    connect(&dragGuard_, &QTimer::timeout, this, [this] { Dragging = false; });
+    if (!engine::EngineLibrariesLoaded())
+        engine::LoadEngineLibraries(platform::ExecutableFolder() + "LibAV");
+}
+
+TfrmTrim::~TfrmTrim() {
+    FFPlayer.reset();  // its threads end before the panel goes
+}
+
+void TfrmTrim::BuildControls() {
+    setFixedSize(kWidth, kHeight);
+    imgPreview = new TPlayerView(this);
+    imgPreview->setObjectName("imgPreview");
+    imgPreview->setGeometry(17, 12, 564, 275);
+    QPalette black = imgPreview->palette();
+    black.setColor(QPalette::Window, Qt::black);
+    imgPreview->setPalette(black);
+
+    trcPreview = new TTrackBar(this);
+    trcPreview->setObjectName("trcPreview");
+    trcPreview->setGeometry(15, 294, 568, 22);
+    trcPreview->setPageStep(1);
+    connect(trcPreview, &TTrackBar::leftPressed, this,
+            [this] { RunGuarded([this] { trcPreviewMouseDown(); }); });
+    connect(trcPreview, &TTrackBar::leftReleased, this,
+            [this] { RunGuarded([this] { trcPreviewMouseUp(); }); });
+    // A release away from the bar ends the drag too, without a seek.
+    connect(trcPreview, &QSlider::sliderReleased, this, [this] {
+        if (Dragging) dragGuard_.start();
+    });
+
+    auto playerButton = [&](const char* name, const QString& tip, const QString& icon, int left) {
+        auto* b = new QToolButton(this);
+        b->setObjectName(name);
+        b->setToolTip(tip);
+        b->setIcon(QIcon(icon));
+        b->setIconSize(QSize(16, 16));
+        b->setGeometry(left, 322, 28, 26);
+        return b;
+    };
+    imgbtnPlay = playerButton("imgbtnPlay", "play", ":/icons/play.png", 17);
+    imgbtnpause = playerButton("imgbtnpause", "pause", ":/icons/pause.png", 49);
+    Connect(imgbtnPlay, this, [this] { imgbtnPlayClick(); });
+    Connect(imgbtnpause, this, [this] { imgbtnpauseClick(); });
+
+    lblPTS = new QLabel("Play Time", this);
+    lblPTS->setObjectName("lblPTS");
+    lblPTS->setGeometry(90, 322, 240, 26);
+    lblLength = new QLabel("Length", this);
+    lblLength->setObjectName("lblLength");
+    lblLength->setGeometry(341, 322, 240, 26);
+    lblLength->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    // The start box stands left of its button (the arrow points at it), the
+    // end box right of its button.
+    edtStart = ReadOnlyBox("edtStart", QRect(17, 366, 120, 26), this);
+    btnSetStart = Button("btnSetStart", "<- &Set Start", QRect(143, 364, 110, 30), this);
+    btnSetEnd = Button("btnSetEnd", "Set &End ->", QRect(345, 364, 110, 30), this);
+    edtTrimLength = ReadOnlyBox("edtTrimLength", QRect(461, 366, 120, 26), this);
+    Connect(btnSetStart, this, [this] { btnSetStartClick(); });
+    Connect(btnSetEnd, this, [this] { btnSetEndClick(); });
+
+    btnDefault = Button("btnDefault", "&Reset", QRect(17, 416, 90, 30), this);
+    btnOk = Button("btnOk", "Ok", QRect(395, 416, 90, 30), this);
+    btnCancel = Button("btnCancel", "Cancel", QRect(491, 416, 90, 30), this);
+    btnOk->setDefault(true);
+    Connect(btnDefault, this, [this] { btnDefaultClick(); });
+    Connect(btnOk, this, [this] { btnOkClick(); });
+    Connect(btnCancel, this, [this] { reject(); });
+}
+
+int TfrmTrim::ShowFor(TaskListModel& tasks) {
+    FormShow(tasks);
+    return exec();
+}
+
+void TfrmTrim::FormShow(TaskListModel& tasks) {
+    setFixedSize(kWidth, kHeight);
+    setWindowTitle("Trim");
+    lblPTS->clear();
+    lblLength->clear();
+    tasks_ = &tasks;
+    row_ = -1;
+    opened_ = false;
+    // Nothing of an earlier showing stays on view.
+    MarkStart = MarkEnd = Duration = 0;
+    edtStart->clear();
+    edtTrimLength->clear();
+    trcPreview->setValue(0);
+    trcPreview->SetSelection(0, 0);
+    imgPreview->ClearPicture();
+
+    if (tasks.Selected() < 0 && !tasks.IsEmpty()) tasks.Select(0);
+    const int row = tasks.Selected();
+    if (row < 0 || row >= tasks.Count()) return;
+    row_ = row;
+
+    bool playable = engine::EngineLibrariesLoaded() ||
+                    engine::LoadEngineLibraries(platform::ExecutableFolder() + "LibAV");
+    if (playable) {
+        DisplayPanel = imgPreview;
+        playable = FFPlayer->OpenMedia(tasks.Row(row).Caption, imgPreview, false);
+    }
+    if (!playable) {
+        // The panel stays empty; the label says why, and "Ok" writes nothing.
+        imgbtnPlay->setEnabled(false);
+        imgbtnpause->setEnabled(false);
+        trcPreview->setEnabled(false);
+        lblPTS->setText("Cannot play the file.");
+        lblPTS->setToolTip(engine::EngineLibrariesLoaded() ? FFPlayer->LastError()
+                                                           : engine::EngineLoadError());
+        return;
+    }
+    opened_ = true;
+    lblPTS->setToolTip({});
+    const TlvFilesRecord& rec = tasks.Row(row).Record;
+    setWindowTitle(TrimTitle(rec.SourceFile));
+    const TTrimMarks marks = TrimMarksOfRecord(rec.TrimStart, rec.TrimLength, Duration);
+    MarkStart = marks.Start;
+    MarkEnd = marks.End;
+    imgbtnPlay->setEnabled(false);
+    imgbtnpause->setEnabled(true);
+    trcPreview->setEnabled(true);
+    ShowMarks();
+}
+
+void TfrmTrim::ShowMarks() {
+    edtStart->setText(MicrosToClock(MarkStart));
+    edtTrimLength->setText(MicrosToClock(MarkEnd));
+    const int max = trcPreview->maximum();
+    trcPreview->SetSelection(TrimBarPosition(MarkStart, Duration, max),
+                             TrimBarPosition(MarkEnd, Duration, max));
+}
+
+void TfrmTrim::showEvent(QShowEvent* event) {
+    CentreOnOwner(this, parentWidget());
+    QDialog::showEvent(event);
+}
+
+void TfrmTrim::done(int result) {
+    FFPlayer->ClosePlayback(false);
+    dragGuard_.stop();
+    Dragging = false;
+    QDialog::done(result);
+}
+
+// ---------------------------------------------------------------- player events
+
+void TfrmTrim::FFPlayerFileOpen(int64_t duration, int, int, int& screenWidth, int& screenHeight) {
+    if (DisplayPanel) {
+        const QSize area = DisplayPanel->contentsRect().size() * DisplayPanel->devicePixelRatioF();
+        screenWidth = area.width();
+        screenHeight = area.height();
+    }
+    Duration = duration;
+    edtStart->setText("0");
+    edtTrimLength->setText("0");
+    MarkStart = 0;
+    MarkEnd = 0;
+    lblLength->setText("Duration:    " + MicrosToClock(duration));
+    lblPTS->setText("0.0");
+    trcPreview->setTickInterval(1);
+    trcPreview->setTickPosition(QSlider::NoTicks);
+    trcPreview->setMaximum(trcPreview->width());
+    trcPreview->SetSelection(0, 0);
+    trcPreview->SetThumbVisible(duration > 0);
+    Dragging = true;
+    trcPreview->setValue(0);
+    Dragging = false;
+}
+
+void TfrmTrim::FFPlayerPosition(int64_t pts) {
+    lblPTS->setText("Time:    " + MicrosToClock(pts));
+    if (!Dragging) trcPreview->setValue(TrimBarPosition(pts, Duration, trcPreview->maximum()));
+}
+
+void TfrmTrim::FFPlayerState(engine::TPlayState state) {
+    if (state != engine::TPlayState::psEnd) return;
+    // At the end: back to the start, paused; the marks stay.
+    trcPreview->setValue(0);
+    FFPlayer->SeekPlayback(0, engine::TFFPlayer::kSeekAny);
+    FFPlayer->PausePlayback();
+    imgbtnPlay->setEnabled(true);
+    imgbtnpause->setEnabled(false);
+    trcPreview->SetSelection(0, 0);
+    trcPreview->setEnabled(false);
+    lblPTS->setText("00:00:00");
+    lblLength->setText("00:00:00");
+}
+
+// ---------------------------------------------------------------- buttons
+
+void TfrmTrim::imgbtnPlayClick() {
+    FFPlayer->ResumePlayback();
+    imgbtnPlay->setEnabled(false);
+    imgbtnpause->setEnabled(true);
+    trcPreview->setEnabled(true);
+}
+
+void TfrmTrim::imgbtnpauseClick() {
+    FFPlayer->PausePlayback();
+    imgbtnpause->setEnabled(false);
+    imgbtnPlay->setEnabled(true);
+}
+
+void TfrmTrim::btnSetStartClick() {
+    const int64_t p = FFPlayer->CurrentPosition();
+    if (p <= 0) return;
+    MarkStart = p;
+    edtStart->setText(MicrosToClock(p));
+    trcPreview->SetSelection(trcPreview->value(), trcPreview->SelEnd());
+}
+
+void TfrmTrim::btnSetEndClick() {
+    const int64_t p = FFPlayer->CurrentPosition();
+    if (p <= 0) return;
+    MarkEnd = p;
+    edtTrimLength->setText(MicrosToClock(p));
+    trcPreview->SetSelection(trcPreview->SelStart(), trcPreview->value());
+}
+
+void TfrmTrim::btnDefaultClick() {
+    MarkStart = 0;
+    MarkEnd = Duration;
+    edtStart->setText("00:00:00");
+    edtTrimLength->setText(MicrosToClock(Duration));
+    trcPreview->SetSelection(0, trcPreview->maximum());
+}
+
+void TfrmTrim::btnOkClick() {
+    if (opened_ && tasks_ && row_ >= 0 && row_ < tasks_->Count()) {
+        TTaskRow& row = tasks_->Row(row_);
+        const TTrimStore store = ResolveTrimRange(MarkStart, MarkEnd, Duration);
+        row.Record.TrimStart = store.TrimStart;
+        row.Record.TrimLength = store.TrimLength;
+        if (store.TrimmedSeconds) row.TrimmedLength = QString::number(*store.TrimmedSeconds);
+    }
+    accept();
+}
+
+// ---------------------------------------------------------------- seeking
+
+void TfrmTrim::trcPreviewMouseDown() {
+    dragGuard_.stop();
+    Dragging = true;
+}
+
+void TfrmTrim::trcPreviewMouseUp() {
+    FFPlayer->SeekPlayback(TrimSeekTarget(trcPreview->value(), trcPreview->maximum(), Duration), 0);
+    dragGuard_.start();
+}
+
+}  // namespace fw

@@ -1,0 +1,177 @@
+// The crop editor's arithmetic: where a picture lies in the preview, the
+// even source margins of "Ok" (the 1280x720 example), the zoom items, and
+// the tracker and spins kept in step (snapping, the 10-pixel minimum).
+#include "editors/CropFrame.h"
+#include "editors/TrackerGeometry.h"
+
+#include <gtest/gtest.h>
+
+namespace fw {
+namespace {
+
+TEST(CropArithmetic, PictureAreaAndTheWorkedExample) {
+    // 1280x720 in the 370x253 image: 22 pixels off top and bottom, then one
+    // more on every side.
+    const TPictureArea a = PictureAreaOf({1280, 720}, QRect(0, 0, 370, 253));
+    EXPECT_EQ(a.X0, 1);
+    EXPECT_EQ(a.Y0, 23);
+    EXPECT_EQ(a.W, 368);
+    EXPECT_EQ(a.H, 207);
+    // The image's place in the dialog moves the area with it.
+    const TPictureArea d = PictureAreaOf({1280, 720}, QRect(12, 12, 370, 253));
+    EXPECT_EQ(QRect(d.X0, d.Y0, d.W, d.H), QRect(13, 35, 368, 207));
+    // A tall picture loses columns instead.
+    const TPictureArea tall = PictureAreaOf({240, 320}, QRect(0, 0, 370, 253));
+    EXPECT_EQ(tall.H, 251);
+    EXPECT_LT(tall.W, 200);
+
+    const TSourceCrop c = SourceCropOf({.Up = 10, .Down = 0, .Left = 3, .Right = 0}, a, {1280, 720});
+    EXPECT_EQ(c.Top, 34);   // 10 x 720 / 207 = 34.78: 35, then even 34
+    EXPECT_EQ(c.Left, 10);  // 3 x 1280 / 368 = 10.43
+    EXPECT_EQ(c.Bottom, 0);
+    EXPECT_EQ(c.Right, 0);
+    // Picture as large as the source: the margins are only made even.
+    const TPictureArea same{0, 0, 368, 207};
+    EXPECT_EQ(SourceCropOf({5, 6, 7, 8}, same, {368, 207}), (TSourceCrop{4, 6, 6, 8}));
+    EXPECT_EQ(SourceCropOf({}, a, {1280, 720}), TSourceCrop{});
+}
+
+TEST(CropArithmetic, EvenMarginsRoundHalvesToEvenFirst) {
+    const std::pair<double, int> cases[] = {{34.78, 34}, {10.43, 10}, {35.5, 36}, {36.5, 36},
+                                            {2.5, 2},    {3.5, 4},    {1.49, 0},  {5.0, 4},
+                                            {0.0, 0}};
+    for (const auto& [v, want] : cases) EXPECT_EQ(EvenSourceMargin(v), want) << v;
+}
+
+TEST(CropArithmetic, ZoomItems) {
+    const std::pair<const char*, int> items[] = {{"full", 0}, {"lbox", 1},   {"orig", 2},
+                                                 {"cent", 3}, {"pan", 0},    {"center", 0},
+                                                 {"", 0},     {"LBOX", 0}};
+    for (const auto& [mode, item] : items) EXPECT_EQ(ZoomItemOf(mode), item) << mode;
+    EXPECT_EQ(ZoomModeOfItem(0), "full");
+    EXPECT_EQ(ZoomModeOfItem(1), "lbox");
+    EXPECT_FALSE(ZoomModeOfItem(-1));  // the box lost its item: the mode stays
+    EXPECT_FALSE(ZoomModeOfItem(2));
+}
+
+// The picture of a 1280x720 source as the dialog lays it out.
+class CropFrameTest : public ::testing::Test {
+  protected:
+    const TPictureArea area{13, 35, 368, 207};
+    TCropFrame f;
+
+    void Setup(TCropSpins s) {
+        f.Setup(area, s);
+        f.MouseDown();
+    }
+    // A drag of the given part by (dx, dy) from where the press found it;
+    // the pointer is where the tracker widget would report it.
+    QRect Drag(TTrackerHit hit, int dx, int dy, QPoint pointer) {
+        return f.MouseMove(TrackerDragRect(f.Tracker(), hit, {dx, dy}), pointer);
+    }
+};
+
+TEST_F(CropFrameTest, StoredSpinsPlaceTheTrackerAndBadOnesAreDropped) {
+    Setup({.Up = 10, .Down = 20, .Left = 3, .Right = 4});
+    EXPECT_EQ(f.Tracker(), QRect(16, 45, 361, 177));
+    EXPECT_EQ(f.Spins(), (TCropSpins{10, 20, 3, 4}));
+    // Negative spins count as 0; a pair leaving less than the minimum is dropped.
+    Setup({.Up = -5, .Down = 190, .Left = 180, .Right = 180});
+    EXPECT_EQ(f.Spins(), (TCropSpins{0, 190, 0, 0}));
+    Setup({.Up = 100, .Down = 100, .Left = 0, .Right = 0});
+    EXPECT_EQ(f.Spins(), (TCropSpins{0, 0, 0, 0}));
+    EXPECT_EQ(f.Tracker(), area.Rect());
+}
+
+TEST_F(CropFrameTest, SpinsMoveTheSidesAndStopAtTheMinimum) {
+    Setup({});
+    EXPECT_EQ(f.SpinChanged(TCropEdge::Up, 10), 10);
+    EXPECT_EQ(f.Tracker(), QRect(13, 45, 368, 197));
+    EXPECT_EQ(f.SpinChanged(TCropEdge::Right, 8), 8);
+    EXPECT_EQ(f.Tracker(), QRect(13, 45, 360, 197));
+    EXPECT_EQ(f.SpinChanged(TCropEdge::Left, -1), 0);  // below 0: put back
+    EXPECT_EQ(f.Tracker().left(), 13);
+
+    // 10 pixels tall: the two margins can only shrink.
+    Setup({.Up = 100, .Down = 97});
+    EXPECT_EQ(f.Tracker().height(), 10);
+    EXPECT_EQ(f.SpinChanged(TCropEdge::Up, 101), 100);
+    EXPECT_EQ(f.SpinChanged(TCropEdge::Down, 98), 97);
+    EXPECT_EQ(f.Tracker().height(), 10);
+    EXPECT_EQ(f.SpinChanged(TCropEdge::Up, 99), 99);
+    EXPECT_EQ(f.Tracker(), QRect(13, 134, 368, 11));
+    // A page step stops at the minimum instead of passing it.
+    Setup({});
+    EXPECT_EQ(f.SpinChanged(TCropEdge::Left, 400), 358);
+    EXPECT_EQ(f.Tracker().width(), 10);
+    EXPECT_EQ(f.SpinChanged(TCropEdge::Right, 1), 0);
+
+    f.Reset();
+    EXPECT_EQ(f.Tracker(), area.Rect());
+    EXPECT_EQ(f.Spins(), TCropSpins{});
+}
+
+TEST_F(CropFrameTest, RightSideDraggedPastThePictureReturnsToTheLastRightMargin) {
+    Setup({.Left = 20, .Right = 30});
+    // Inside the picture the side follows; the spins follow it.
+    QRect r = Drag(thRight, 20, 0, {338, 100});
+    EXPECT_EQ(f.Spins().Right, 10);
+    EXPECT_EQ(r.right() + 1, area.X0 + area.W - 10);
+    // Past the picture's edge: back at the last Right margin.
+    r = Drag(thRight, 45, 0, {383, 100});
+    EXPECT_EQ(f.Spins().Right, 10);
+    EXPECT_EQ(r.right() + 1, area.X0 + area.W - 10);
+    EXPECT_EQ(f.Spins().Left, 20);
+}
+
+TEST_F(CropFrameTest, TopSideDraggedAboveThePictureStopsAtItsTop) {
+    Setup({.Up = 20, .Down = 20});
+    const QRect r = Drag(thTop, 0, -30, {100, 0});
+    EXPECT_EQ(r.top(), area.Y0);
+    EXPECT_EQ(f.Spins().Up, 0);
+    EXPECT_GE(f.Spins().Down, 0);
+    EXPECT_LE(r.bottom() + 1, area.Y0 + area.H);
+}
+
+TEST_F(CropFrameTest, LeftSideOffThePictureReturnsToTheLastLeftMargin) {
+    Setup({.Left = 20});
+    Drag(thLeft, -3, 0, {0, 100});
+    EXPECT_EQ(f.Spins().Left, 17);
+    const QRect r = Drag(thLeft, -25, 0, {0, 100});
+    EXPECT_EQ(r.left(), area.X0 + 17);
+    EXPECT_EQ(f.Spins().Left, 17);
+}
+
+TEST_F(CropFrameTest, MovesPastThePictureComeBack) {
+    // Past the right: back to where the press found it, reaching the edge.
+    Setup({.Up = 50, .Down = 50, .Left = 100, .Right = 100});
+    QRect r = Drag(thMove, 150, 0, {50, 50});
+    EXPECT_EQ(r.left(), area.X0 + 100);
+    EXPECT_EQ(f.Spins(), (TCropSpins{50, 50, 100, 0}));
+    // Past the bottom likewise.
+    Setup({.Up = 50, .Down = 50, .Left = 100, .Right = 100});
+    r = Drag(thMove, 0, 120, {50, 20});
+    EXPECT_EQ(r.top(), area.Y0 + 50);
+    EXPECT_EQ(f.Spins(), (TCropSpins{50, 0, 100, 100}));
+    // Past both.
+    Setup({.Up = 50, .Down = 50, .Left = 100, .Right = 100});
+    r = Drag(thMove, 150, 120, {50, 20});
+    EXPECT_EQ(f.Spins(), (TCropSpins{50, 0, 100, 0}));
+    // Within the picture the move is kept.
+    Setup({.Up = 50, .Down = 50, .Left = 100, .Right = 100});
+    r = Drag(thMove, -30, 20, {50, 50});
+    EXPECT_EQ(f.Spins(), (TCropSpins{70, 30, 70, 130}));
+}
+
+TEST_F(CropFrameTest, AMoveAgainstTheRightEdgeKeepsTheMinimum) {
+    Setup({.Left = 300});
+    const QRect r = Drag(thMove, 64, 0, {60, 50});
+    EXPECT_GE(r.width(), kTrackerMinSize);
+    EXPECT_GE(r.height(), kTrackerMinSize);
+    EXPECT_LE(r.right() + 1, area.X0 + area.W);
+    const TCropSpins s = f.Spins();
+    EXPECT_EQ(s.Left + s.Right + r.width(), area.W);
+}
+
+}  // namespace
+}  // namespace fw
