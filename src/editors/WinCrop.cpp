@@ -138,8 +138,12 @@ void TfrmCrop::BuildControls() {
     connect(trcPreview, &QSlider::valueChanged, this,
             [this] { RunGuarded([this] { trcPreviewChange(); }); });
     // A drag seeks once, when the button comes up.
-    connect(trcPreview, &QSlider::sliderReleased, this,
-            [this] { RunGuarded([this] { trcPreviewChange(); }); });
+    connect(trcPreview, &TTrackBar::leftPressed, this, [this] { barHeld_ = true; });
+    connect(trcPreview, &QSlider::sliderReleased, this, [this] {
+        barHeld_ = false;
+        RunGuarded([this] { trcPreviewChange(); });
+    });
+    connect(trcPreview, &TTrackBar::leftReleased, this, [this] { barHeld_ = false; });
 
     auto playerButton = [&](const char* name, const QString& tip, const QString& icon, int left) {
         auto* b = new QToolButton(this);
@@ -439,7 +443,9 @@ void TfrmCrop::imgbtnpauseClick() {
 void TfrmCrop::trcPreviewChange() {
     if (SeekSuppressed) return;
     // While the button is held the thumb only moves; the release seeks.
-    if (QGuiApplication::mouseButtons() & Qt::LeftButton) return;
+    if (barHeld_ || trcPreview->isSliderDown() ||
+        (QGuiApplication::mouseButtons() & Qt::LeftButton))
+        return;
     const int max = trcPreview->maximum();
     if (max <= 0) return;
     if (Duration * trcPreview->value() / max > 0)
