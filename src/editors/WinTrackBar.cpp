@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QStyleOptionSlider>
 
+#include <algorithm>
+
 namespace fw {
 
 TTrackBar::TTrackBar(QWidget* parent) : QSlider(Qt::Horizontal, parent) {
@@ -63,9 +65,15 @@ void TTrackBar::paintEvent(QPaintEvent*) {
             return groove.left() + handle.width() / 2 +
                    QStyle::sliderPositionFromValue(minimum(), maximum(), v, span);
         };
-        const QRect band(QPoint(x(selStart_), groove.center().y() - 2),
-                         QPoint(x(selEnd_), groove.center().y() + 2));
-        p.fillRect(band, palette().color(QPalette::Highlight));
+        // The styles fill the groove up to the thumb in the highlight colour,
+        // so the range is marked beside the groove: a band under it and a
+        // line across it at either end.
+        const QColor mark = palette().color(QPalette::Highlight).darker(160);
+        const int top = std::max(0, groove.center().y() - 4);
+        const int bandTop = std::min(height() - 3, groove.center().y() + 4);
+        p.fillRect(QRect(QPoint(x(selStart_), bandTop), QPoint(x(selEnd_), bandTop + 2)), mark);
+        for (const int end : {x(selStart_), x(selEnd_)})
+            p.fillRect(QRect(QPoint(end - 1, top), QPoint(end, bandTop + 2)), mark);
     }
     if (thumbVisible_) {
         opt.subControls = QStyle::SC_SliderHandle;
