@@ -56,8 +56,8 @@ void TCropFrame::Setup(const TPictureArea& area, const TCropSpins& stored) {
     if (area.W - s.Left - s.Right < kTrackerMinSize) s.Left = s.Right = 0;
     if (area.H - s.Up - s.Down < kTrackerMinSize) s.Up = s.Down = 0;
     spins_ = prev_ = s;
-    tracker_ = QRect(area.X0 + s.Left, area.Y0 + s.Up, area.W - s.Right - s.Left,
-                     area.H - s.Down - s.Up);
+    tracker_ =
+        QRect(area.X0 + s.Left, area.Y0 + s.Up, area.W - s.Right - s.Left, area.H - s.Down - s.Up);
     storedTop_ = tracker_.top();
     storedLeft_ = tracker_.left();
 }
@@ -131,7 +131,7 @@ void TCropFrame::SpinsFromTracker() {
 
 int TCropFrame::SpinChanged(TCropEdge edge, int value) {
     const bool vertical = edge == TCropEdge::Up || edge == TCropEdge::Down;
-    int& first = vertical ? spins_.Up : spins_.Left;     // Up or Left
+    int& first = vertical ? spins_.Up : spins_.Left;      // Up or Left
     int& second = vertical ? spins_.Down : spins_.Right;  // Down or Right
     int& prevFirst = vertical ? prev_.Up : prev_.Left;
     int& prevSecond = vertical ? prev_.Down : prev_.Right;

@@ -17,10 +17,14 @@ TTrackerHit TrackerHitTest(QSize size, QPoint pos) {
     const int gx = std::clamp(w / 3, 1, kGrip);
     const int gy = std::clamp(h / 3, 1, kGrip);
     int hit = 0;
-    if (pos.x() < gx) hit |= thLeft;
-    else if (pos.x() >= w - gx) hit |= thRight;
-    if (pos.y() < gy) hit |= thTop;
-    else if (pos.y() >= h - gy) hit |= thBottom;
+    if (pos.x() < gx)
+        hit |= thLeft;
+    else if (pos.x() >= w - gx)
+        hit |= thRight;
+    if (pos.y() < gy)
+        hit |= thTop;
+    else if (pos.y() >= h - gy)
+        hit |= thBottom;
     return hit ? TTrackerHit(hit) : thMove;
 }
 

@@ -216,10 +216,14 @@ void TfrmCrop::BuildControls() {
 
 QSpinBox* TfrmCrop::SpinOf(TCropEdge edge) const {
     switch (edge) {
-        case TCropEdge::Up: return spedUp;
-        case TCropEdge::Down: return spedDown;
-        case TCropEdge::Left: return spedLeft;
-        case TCropEdge::Right: return spedRight;
+        case TCropEdge::Up:
+            return spedUp;
+        case TCropEdge::Down:
+            return spedDown;
+        case TCropEdge::Left:
+            return spedLeft;
+        case TCropEdge::Right:
+            return spedRight;
     }
     return spedUp;
 }
@@ -258,8 +262,8 @@ void TfrmCrop::FormShow(TaskListModel& tasks) {
             imgbtnPlay->setEnabled(false);
             imgbtnpause->setEnabled(false);
             lblNote->setText("Cannot play this file.\n" + (engine::EngineLibrariesLoaded()
-                                                                ? FFPlayer->LastError()
-                                                                : engine::EngineLoadError()));
+                                                               ? FFPlayer->LastError()
+                                                               : engine::EngineLoadError()));
             lblNote->show();
             return;
         }
@@ -284,8 +288,8 @@ void TfrmCrop::FormShow(TaskListModel& tasks) {
             }
             if (!grab.isNull()) DrawIntoPreview(grab);
             const TPictureArea area = PictureAreaOf(frameSize, imgPreview->geometry());
-            frame_.Setup(area, {rec.CropSpinUp, rec.CropSpinDown, rec.CropSpinLeft,
-                                rec.CropSpinRight});
+            frame_.Setup(area,
+                         {rec.CropSpinUp, rec.CropSpinDown, rec.CropSpinLeft, rec.CropSpinRight});
             hasVideo_ = !area.IsEmpty() && SourceWidth > 0 && SourceHeight > 0;
         }
         if (hasVideo_) {

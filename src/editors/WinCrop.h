@@ -149,7 +149,7 @@ class TfrmCrop : public QDialog {
     QString sourceFile_;
     bool opened_ = false;
     bool hasVideo_ = false;
-    bool barHeld_ = false;  // the left button went down on the position bar
+    bool barHeld_ = false;    // the left button went down on the position bar
     std::mutex bufferMutex_;  // guards frameBuffer_ (picture thread and timer)
     QImage frameBuffer_;
 };

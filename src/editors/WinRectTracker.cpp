@@ -32,15 +32,27 @@ void TRectTracker::paintEvent(QPaintEvent*) {
 void TRectTracker::ShowCursorFor(TTrackerHit hit) {
     switch (hit) {
         case thLeft:
-        case thRight: setCursor(Qt::SizeHorCursor); break;
+        case thRight:
+            setCursor(Qt::SizeHorCursor);
+            break;
         case thTop:
-        case thBottom: setCursor(Qt::SizeVerCursor); break;
+        case thBottom:
+            setCursor(Qt::SizeVerCursor);
+            break;
         case thTopLeft:
-        case thBottomRight: setCursor(Qt::SizeFDiagCursor); break;
+        case thBottomRight:
+            setCursor(Qt::SizeFDiagCursor);
+            break;
         case thTopRight:
-        case thBottomLeft: setCursor(Qt::SizeBDiagCursor); break;
-        case thMove: setCursor(Qt::SizeAllCursor); break;
-        default: unsetCursor(); break;
+        case thBottomLeft:
+            setCursor(Qt::SizeBDiagCursor);
+            break;
+        case thMove:
+            setCursor(Qt::SizeAllCursor);
+            break;
+        default:
+            unsetCursor();
+            break;
     }
 }
 

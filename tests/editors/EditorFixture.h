@@ -48,8 +48,9 @@ inline QString MakeCodedClip(const QString& path, double seconds, int fps = 10,
                              QSize size = {320, 240}, int keyInterval = 1,
                              const QStringList& extraOutput = {}) {
     const QString graph =
-        QString("nullsrc=s=%1x%2:r=%3:d=%4,"
-                "geq=lum='if(mod(floor(N/pow(2\\,floor(X*%5/W)))\\,2)\\,235\\,16)':cb=128:cr=128")
+        QString(
+            "nullsrc=s=%1x%2:r=%3:d=%4,"
+            "geq=lum='if(mod(floor(N/pow(2\\,floor(X*%5/W)))\\,2)\\,235\\,16)':cb=128:cr=128")
             .arg(size.width())
             .arg(size.height())
             .arg(fps)
@@ -57,7 +58,8 @@ inline QString MakeCodedClip(const QString& path, double seconds, int fps = 10,
             .arg(kCodedBits);
     return MakeLavfiClip(
         path, graph,
-        QStringList{"-c:v", "mpeg4", "-q:v", "2", "-g", QString::number(keyInterval)} + extraOutput);
+        QStringList{"-c:v", "mpeg4", "-q:v", "2", "-g", QString::number(keyInterval)} +
+            extraOutput);
 }
 
 // The frame number a coded picture shows (read across its middle row).
@@ -76,11 +78,12 @@ inline int CodedFrameNumber(const QImage& picture) {
 // pixels (at 0, 40, 80 ...) on black.
 constexpr int kGridStep = 40;
 inline QString MakeGridClip(const QString& path, QSize size, double seconds = 2.0) {
-    return MakeLavfiClip(path, QString("color=c=black:s=%1x%2:r=10:d=%3,drawgrid=w=%4:h=%4:t=2:c=white")
-                                   .arg(size.width())
-                                   .arg(size.height())
-                                   .arg(seconds)
-                                   .arg(kGridStep));
+    return MakeLavfiClip(path,
+                         QString("color=c=black:s=%1x%2:r=10:d=%3,drawgrid=w=%4:h=%4:t=2:c=white")
+                             .arg(size.width())
+                             .arg(size.height())
+                             .arg(seconds)
+                             .arg(kGridStep));
 }
 
 // A file no engine opens.

@@ -190,9 +190,9 @@ TEST_F(CropTest, TheZoomBoxAndALongSourceName) {
     const QString folder = env.dir.File(QString(60, 'f'));
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString clip = MakeGridClip(folder + "/clip.mp4", {320, 240}, 1.0);
-    const std::pair<const char*, const char*> modes[] = {
-        {"pan", "full"}, {"center", "full"}, {"full", "full"},
-        {"lbox", "lbox"}, {"orig", "orig"},  {"cent", "cent"}};
+    const std::pair<const char*, const char*> modes[] = {{"pan", "full"},  {"center", "full"},
+                                                         {"full", "full"}, {"lbox", "lbox"},
+                                                         {"orig", "orig"}, {"cent", "cent"}};
     for (const auto& [stored, after] : modes) {
         TlvFilesRecord rec;
         rec.ZoomMode = stored;
@@ -210,8 +210,8 @@ TEST_F(CropTest, AFileWithoutVideoStoresNoCrop) {
     rec.CropSpinUp = 6;
     rec.CropTop = 20;
     rec.CropLeft = 8;
-    const int row = AddRow(
-        MakeClip(env.dir.File("sound.m4a"), {.seconds = 2.0, .video = false}), rec);
+    const int row =
+        AddRow(MakeClip(env.dir.File("sound.m4a"), {.seconds = 2.0, .video = false}), rec);
     Open(row);
     ASSERT_TRUE(dlg->FileOpened());
     EXPECT_FALSE(dlg->HasVideo());
@@ -303,8 +303,8 @@ TEST_F(CropTest, TheBarSeeksOnReleaseAndByKeysButNotWithoutADuration) {
     QTest::keyClick(bar, Qt::Key_Right);
     ASSERT_TRUE(WaitUntil([&] { return dlg->Player().CurrentPosition() < 200000; }));
 
-    const int raw = AddRow(
-        MakeCodedClip(env.dir.File("raw.m4v"), 3.0, 10, {160, 120}, 1, {"-f", "m4v"}));
+    const int raw =
+        AddRow(MakeCodedClip(env.dir.File("raw.m4v"), 3.0, 10, {160, 120}, 1, {"-f", "m4v"}));
     Open(raw);
     ASSERT_TRUE(dlg->FileOpened());
     EXPECT_EQ(dlg->Duration, 0);

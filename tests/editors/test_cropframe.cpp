@@ -25,7 +25,8 @@ TEST(CropArithmetic, PictureAreaAndTheWorkedExample) {
     EXPECT_EQ(tall.H, 251);
     EXPECT_LT(tall.W, 200);
 
-    const TSourceCrop c = SourceCropOf({.Up = 10, .Down = 0, .Left = 3, .Right = 0}, a, {1280, 720});
+    const TSourceCrop c =
+        SourceCropOf({.Up = 10, .Down = 0, .Left = 3, .Right = 0}, a, {1280, 720});
     EXPECT_EQ(c.Top, 34);   // 10 x 720 / 207 = 34.78: 35, then even 34
     EXPECT_EQ(c.Left, 10);  // 3 x 1280 / 368 = 10.43
     EXPECT_EQ(c.Bottom, 0);
@@ -37,15 +38,15 @@ TEST(CropArithmetic, PictureAreaAndTheWorkedExample) {
 }
 
 TEST(CropArithmetic, EvenMarginsRoundHalvesToEvenFirst) {
-    const std::pair<double, int> cases[] = {{34.78, 34}, {10.43, 10}, {35.5, 36}, {36.5, 36},
-                                            {2.5, 2},    {3.5, 4},    {1.49, 0},  {5.0, 4},
-                                            {0.0, 0}};
+    const std::pair<double, int> cases[] = {{34.78, 34}, {10.43, 10}, {35.5, 36},
+                                            {36.5, 36},  {2.5, 2},    {3.5, 4},
+                                            {1.49, 0},   {5.0, 4},    {0.0, 0}};
     for (const auto& [v, want] : cases) EXPECT_EQ(EvenSourceMargin(v), want) << v;
 }
 
 TEST(CropArithmetic, ZoomItems) {
-    const std::pair<const char*, int> items[] = {{"full", 0}, {"lbox", 1},   {"orig", 2},
-                                                 {"cent", 3}, {"pan", 0},    {"center", 0},
+    const std::pair<const char*, int> items[] = {{"full", 0}, {"lbox", 1}, {"orig", 2},
+                                                 {"cent", 3}, {"pan", 0},  {"center", 0},
                                                  {"", 0},     {"LBOX", 0}};
     for (const auto& [mode, item] : items) EXPECT_EQ(ZoomItemOf(mode), item) << mode;
     EXPECT_EQ(ZoomModeOfItem(0), "full");

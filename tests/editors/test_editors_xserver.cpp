@@ -69,8 +69,8 @@ TEST_F(EditorTest, XServerTrimAndCropWithARealMouse) {
         GTEST_SKIP() << "needs a real X server: ctest runs it as EditorsXServer under xvfb-run "
                         "with the xcb platform";
     if (QStandardPaths::findExecutable("xdotool").isEmpty()) GTEST_SKIP() << "xdotool missing";
-    const int row = AddRow(MakeClip(env.dir.File("clip.mp4"),
-                                    {.width = 1280, .height = 720, .seconds = 12.0}));
+    const int row =
+        AddRow(MakeClip(env.dir.File("clip.mp4"), {.width = 1280, .height = 720, .seconds = 12.0}));
     tasks.Select(row);
 
     // The trim editor: its title, and a click on its bar that seeks there.
@@ -133,7 +133,7 @@ TEST_F(EditorTest, XServerTrimAndCropWithARealMouse) {
     EXPECT_EQ(Record(row).CropSpinDown, 8);
     EXPECT_EQ(Record(row).CropSpinLeft, 15);
     EXPECT_EQ(Record(row).CropSpinRight, 40);
-    EXPECT_EQ(Record(row).CropTop, 42);  // 12 x 720 / 207 = 41.7: 42
+    EXPECT_EQ(Record(row).CropTop, 42);   // 12 x 720 / 207 = 41.7: 42
     EXPECT_EQ(Record(row).CropLeft, 52);  // 15 x 1280 / 368 = 52.2
 }
 

@@ -14,10 +14,10 @@ namespace {
 TEST(TrackerGeometry, WhatAPressTakes) {
     const QSize size(100, 80);
     const std::pair<QPoint, TTrackerHit> cases[] = {
-        {{1, 1}, thTopLeft},    {{98, 1}, thTopRight},    {{1, 78}, thBottomLeft},
+        {{1, 1}, thTopLeft},       {{98, 1}, thTopRight}, {{1, 78}, thBottomLeft},
         {{99, 79}, thBottomRight}, {{50, 2}, thTop},      {{50, 77}, thBottom},
-        {{3, 40}, thLeft},      {{96, 40}, thRight},      {{50, 40}, thMove},
-        {{6, 6}, thMove},       {{-1, 40}, thNone},       {{100, 40}, thNone},
+        {{3, 40}, thLeft},         {{96, 40}, thRight},   {{50, 40}, thMove},
+        {{6, 6}, thMove},          {{-1, 40}, thNone},    {{100, 40}, thNone},
     };
     for (const auto& [pos, hit] : cases)
         EXPECT_EQ(TrackerHitTest(size, pos), hit) << pos.x() << "," << pos.y();

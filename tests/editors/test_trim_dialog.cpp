@@ -157,9 +157,8 @@ TEST_F(TrimTest, ThePressOnTheBarHoldsTheThumbUntilShortlyAfterTheSeek) {
     QTest::mouseRelease(bar, Qt::LeftButton, {}, at);
     EXPECT_TRUE(dlg.Dragging);
     const int64_t want = TrimSeekTarget(held, bar->maximum(), 20 * kSec);
-    ASSERT_TRUE(WaitUntil([&] {
-        return std::llabs(dlg.Player().CurrentPosition() - want) < 1500000;
-    }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return std::llabs(dlg.Player().CurrentPosition() - want) < 1500000; }));
     EXPECT_TRUE(WaitUntil([&] { return !dlg.Dragging; }, 2000));
 
     // A release off the bar ends the drag without a seek.

@@ -26,16 +26,14 @@ TEST(TrimRange, WhatOkStores) {
         {"no end mark", 5 * kSec, 0, d, 5 * kSec, 0, 60},
         {"half a millisecond short of the end", 0, d - 500, d, 0, 0, 59},
         {"a millisecond short of the end", 0, d - 1000, d, 0, d - 1000, 59},
-        {"shorter than a millisecond keeps its start", 7 * kSec, 7 * kSec + 999, d, 7 * kSec, 0,
-         0},
+        {"shorter than a millisecond keeps its start", 7 * kSec, 7 * kSec + 999, d, 7 * kSec, 0, 0},
         {"exactly a millisecond", 7 * kSec, 7 * kSec + 1000, d, 7 * kSec, 1000, 0},
         {"column truncates", kSec, 3 * kSec + 999999, d, kSec, 2 * kSec + 999999, 2},
         // Unknown duration: no division, no upper limit, nothing made up.
         {"unknown duration, a range", 2 * kSec, 5 * kSec, 0, 2 * kSec, 3 * kSec, 3},
         {"unknown duration, start only", 2 * kSec, 0, 0, 2 * kSec, 0, std::nullopt},
         {"unknown duration, nothing marked", 0, 0, 0, 0, 0, std::nullopt},
-        {"negative duration, start after end", 5 * kSec, 2 * kSec, -1, 5 * kSec, 0,
-         std::nullopt},
+        {"negative duration, start after end", 5 * kSec, 2 * kSec, -1, 5 * kSec, 0, std::nullopt},
     };
     for (const Case& c : cases) {
         const TTrimStore s = ResolveTrimRange(c.start, c.end, c.duration);
@@ -83,9 +81,11 @@ TEST(TrimRange, TitleOfShortAndLongPaths) {
     ASSERT_EQ(fifty.size(), 50);
     EXPECT_EQ(TrimTitle(fifty).toStdString(), fifty.toStdString());
     const QString longer = "/home/user/videos/" + QString(29, 'a') + ".flv";  // 51
-    EXPECT_EQ(TrimTitle(longer).toStdString(), ("Trim   " + longer.left(50) + "...flv  ").toStdString());
+    EXPECT_EQ(TrimTitle(longer).toStdString(),
+              ("Trim   " + longer.left(50) + "...flv  ").toStdString());
     const QString noExtension = "/home/user/videos/" + QString(40, 'b');
-    EXPECT_EQ(TrimTitle(noExtension).toStdString(), ("Trim   " + noExtension.left(50) + "..  ").toStdString());
+    EXPECT_EQ(TrimTitle(noExtension).toStdString(),
+              ("Trim   " + noExtension.left(50) + "..  ").toStdString());
 }
 
 }  // namespace

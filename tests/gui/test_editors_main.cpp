@@ -149,8 +149,7 @@ struct EdgeFit {
     int lines = 0;
 };
 
-EdgeFit FitGridEdges(const QImage& picture, bool alongRows, double guessFirst,
-                     double guessLast) {
+EdgeFit FitGridEdges(const QImage& picture, bool alongRows, double guessFirst, double guessLast) {
     const QImage img = picture.convertToFormat(QImage::Format_Grayscale8);
     const int length = alongRows ? img.width() : img.height();
     const int across = alongRows ? img.height() : img.width();
@@ -227,8 +226,8 @@ TEST_F(EditorsFromMainTest, TheConvertedPictureIsThePartInsideTheRectangle) {
         const TPictureArea a = d.Area();
         const QRect r = t->geometry();
         const double kx = double(source.width()) / a.W, ky = double(source.height()) / a.H;
-        seen = QRectF((r.left() - a.X0) * kx, (r.top() - a.Y0) * ky, r.width() * kx,
-                      r.height() * ky);
+        seen =
+            QRectF((r.left() - a.X0) * kx, (r.top() - a.Y0) * ky, r.width() * kx, r.height() * ky);
         QTest::mouseClick(d.btnOk, Qt::LeftButton);
     });
     Action("Crop1")->trigger();
