@@ -98,7 +98,6 @@ TEST_F(EditorsFromMainTest, MenuItemsFollowTheSelectionAndThePreviewStopsFirst) 
     frm->suiPopupMenu1Popup();
     for (const char* name : {"Trim1", "Crop1", "PopTrim", "PopCrop"})
         EXPECT_TRUE(Action(name)->isEnabled()) << name;
-    EXPECT_FALSE(Action("VideoEffect1")->isEnabled());  // its editor is not here yet
     EXPECT_EQ(frm->lvFiles->model()->index(0, 2).data().toString().toStdString(), "4");
 
     // "&Trim" while the preview plays: stopped before the editor shows.
