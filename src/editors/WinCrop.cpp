@@ -244,6 +244,9 @@ void TfrmCrop::FormShow(TaskListModel& tasks) {
     row_ = -1;
     opened_ = false;
     hasVideo_ = false;
+    lblNote->hide();
+    RectTracker->hide();
+    RectTracker->setEnabled(false);
 
     if (tasks.Selected() < 0 && !tasks.IsEmpty()) tasks.Select(0);
     const int row = tasks.Selected();
