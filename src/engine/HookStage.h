@@ -5,7 +5,7 @@
 #pragma once
 
 #include "engine/FFmpegPtr.h"
-#include "engine/Transcoder.h"
+#include "engine/TranscodeHost.h"
 
 #include <QRect>
 
