@@ -423,6 +423,14 @@ void AdjustColors(QImage& frame, int brightness, int contrast, int saturation) {
 }
 
 namespace detail {
+bool VectorPathAvailable() {
+#ifdef FW_HAVE_VBMI_PATH
+    return HasVbmi();
+#else
+    return false;
+#endif
+}
+
 void MapChannelBytes(QImage& frame, const std::array<uint8_t, 256>& table, bool vector) {
     On24Bit(frame, [&](QImage& f) { MapBytes(f, table, vector); });
 }

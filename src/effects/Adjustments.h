@@ -127,6 +127,9 @@ inline bool ExposurePassRuns(int exposure) {
 }
 
 namespace detail {
+// Whether this machine runs the vector passes (AVX-512 with VBMI); without
+// them `vector = true` runs the portable loop too.
+bool VectorPathAvailable();
 // The per-byte table pass; vector = false forces the portable loop that
 // machines without the vector instructions run (tests compare the two).
 void MapChannelBytes(QImage& frame, const std::array<uint8_t, 256>& table, bool vector);
