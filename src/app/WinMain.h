@@ -31,15 +31,12 @@ class GlobalObjectScope;
 class IPowerOff;
 class IPrompts;
 class TFormatDropDown;
+class TConversionSession;
 class TTaskItemModel;
 class TTaskListView;
 class TfrmAbout;
 class TfrmProgress;
 
-namespace effects {
-class TFrameHookProcessor;
-struct TFrameEffects;
-}  // namespace effects
 namespace engine {
 class TFFmpegEncoder;
 }
@@ -134,8 +131,7 @@ class TfrmMain : public QMainWindow {
     std::unique_ptr<engine::TFFmpegEncoder> CCAVC;
     TaskListModel tasks_;
     TRunStart run_;  // the task-to-row map and the outputs of the current run
-    std::vector<effects::TFrameEffects> taskEffects_;
-    std::unique_ptr<effects::TFrameHookProcessor> hook_;
+    std::unique_ptr<TConversionSession> session_;  // the effects of the current run
     QImage previewPicture_;
     int currentSkin_ = -1;
     bool shown_ = false;

@@ -20,6 +20,13 @@ bool HookSwitchedOn(const TFrameEffects& fx) {
            (!fx.WaterMarks[0].Text.isEmpty() || !fx.WaterMarks[0].ImageFile.isEmpty());
 }
 
+int64_t SourceTimeOf(int64_t frameTime, int64_t clockZeroInSource) {
+    int64_t t = 0;
+    if (!__builtin_add_overflow(frameTime, clockZeroInSource, &t)) return t;
+    return clockZeroInSource > 0 ? std::numeric_limits<int64_t>::max()
+                                 : std::numeric_limits<int64_t>::min();
+}
+
 bool ItemVisibleAt(const TWmRec& item, int64_t second) {
     if (second < item.StartSecond || second > item.EndSecond) return false;
     if (item.Kind == kTextItem) return !item.Text.isEmpty();
@@ -129,48 +136,124 @@ QImage TFrameHookProcessor::Picture(const QString& path, QString* error) {
     return entry.Image;
 }
 
-bool TFrameHookProcessor::Process(QImage& frame, int64_t frameTimeMicros, const TFrameEffects& fx,
-                                  QString* error, QRect* changed) {
+void TFrameHookProcessor::DrawItem(QImage& frame, const TWmRec& item, const QImage& picture,
+                                   int index) {
+    if (item.Kind != kTextItem) {
+        BlendBitmap(frame, picture, item.ImageLeft, item.ImageTop, item.ImageOpacity);
+        return;
+    }
+    if (!item.HasBackground) {
+        DrawTextItem(frame, item);
+        return;
+    }
+    // A box over its own background looks the same on every frame.
+    const QRect visible = VisibleTextBox(frame, item);
+    if (visible.isEmpty()) return;
+    TTextBox& kept = textBoxes_[index];
+    if (kept.Box.isNull() || kept.Visible != visible || !(kept.Item == item)) {
+        kept.Item = item;
+        kept.Visible = visible;
+        kept.Box = RenderTextBox(frame, item, visible);
+    }
+    BlendBitmap(frame, kept.Box, visible.x(), visible.y(), item.TextOpacity);
+}
+
+bool TFrameHookProcessor::Process(QImage& frame, int64_t sourceTimeMicros, const TFrameEffects& fx,
+                                  QString* error, QRect* changed, const TRowAccess* rows) {
     std::lock_guard lock(mutex_);
     if (changed) *changed = QRect();
-    const int64_t second = FrameSecond(frameTimeMicros);
+    const int64_t second = FrameSecond(sourceTimeMicros);
 
     // Every picture this frame needs is loaded before the frame is touched, so
     // a picture that fails leaves the frame exactly as it came in.
     for (auto& p : pictures_) p.UsedNow = false;
     // Shared copies, not pointers: the cache may move its entries.
     QVarLengthArray<QImage, 8> pictures;
+    // Each visible item's box in the frame; empty for items not drawn.
+    QVarLengthArray<QRect, 8> boxes;
     for (const TWmRec& item : fx.WaterMarks) {
         QImage picture;
-        if (item.Kind == kImageItem && ItemVisibleAt(item, second)) {
-            QString why;
-            picture = Picture(item.ImageFile, &why);
-            if (picture.isNull()) {
-                if (error) *error = why;
-                return false;
+        QRect box;
+        if (ItemVisibleAt(item, second)) {
+            if (item.Kind == kImageItem) {
+                QString why;
+                picture = Picture(item.ImageFile, &why);
+                if (picture.isNull()) {
+                    if (error) *error = why;
+                    return false;
+                }
+                box = ItemBox(item.ImageLeft, item.ImageTop, picture.width(), picture.height());
+            } else {
+                box = ItemBox(item.TextLeft, item.TextTop, item.TextWidth, item.TextHeight);
             }
         }
         pictures.append(picture);
+        boxes.append(box & frame.rect());
     }
     // Pictures of items that are no longer shown are dropped once the cache grows.
     if (pictures_.size() > 8) pictures_.removeIf([](const auto& p) { return !p.value().UsedNow; });
+    if (textBoxes_.size() > fx.WaterMarks.size()) textBoxes_.clear();
 
     const TAdjustPlan& plan = Plan(fx);
-    plan.Apply(frame, &workers_);
     QRect drawn = plan.Changes() ? frame.rect() : QRect();
-    for (int i = 0; i < fx.WaterMarks.size(); ++i) {
-        const TWmRec& item = fx.WaterMarks[i];
-        if (!ItemVisibleAt(item, second)) continue;
-        if (item.Kind == kTextItem) {
-            DrawTextItem(frame, item);
-            drawn |= ItemBox(item.TextLeft, item.TextTop, item.TextWidth, item.TextHeight);
-        } else {
-            BlendBitmap(frame, pictures[i], item.ImageLeft, item.ImageTop, item.ImageOpacity);
-            drawn |=
-                ItemBox(item.ImageLeft, item.ImageTop, pictures[i].width(), pictures[i].height());
-        }
-    }
+    for (const QRect& box : boxes) drawn |= box;
     if (changed) *changed = drawn & frame.rect();
+    auto drawItemsIn = [&](int y0, int y1) {
+        for (int i = 0; i < fx.WaterMarks.size(); ++i)
+            if (!boxes[i].isEmpty() && boxes[i].top() < y1 && boxes[i].bottom() >= y0)
+                DrawItem(frame, fx.WaterMarks[i], pictures[i], i);
+    };
+    const int h = frame.height();
+    if (!rows) {
+        plan.Apply(frame, &workers_);
+        drawItemsIn(0, h);
+        return true;
+    }
+
+    // Band by band. A band ends on a whole step of rows and never inside an
+    // item's box, so every item is drawn whole, after the adjustments of all
+    // its rows, and overlapping items share a band.
+    const int step = std::max(1, rows->Step);
+    auto roundUp = [&](int y) { return std::min(h, (y + step - 1) / step * step); };
+    auto bandEnd = [&](int from, int wanted) {
+        int end = roundUp(wanted);
+        for (bool moved = true; moved;) {
+            moved = false;
+            for (const QRect& box : boxes)
+                if (!box.isEmpty() && box.top() < end && box.bottom() + 1 > end) {
+                    end = roundUp(box.bottom() + 1);
+                    moved = true;
+                }
+        }
+        return std::max(end, std::min(h, from + 1));
+    };
+    uchar* bits = frame.bits();
+    const qsizetype stride = frame.bytesPerLine();
+    auto band = [&](int y0, int y1) {
+        rows->Fill(y0, y1);
+        plan.ApplyRows(bits, stride, frame.width(), y0, y1);
+        drawItemsIn(y0, y1);
+        rows->Return(y0, y1);
+    };
+    if (plan.Changes()) {
+        for (int y = 0; y < h;) {
+            const int end = bandEnd(y, y + kBandRows);
+            band(y, end);
+            y = end;
+        }
+        return true;
+    }
+    // Only the items' rows, from the top down.
+    for (int y = 0; y < h;) {
+        int top = h;
+        for (const QRect& box : boxes)
+            if (!box.isEmpty() && box.bottom() >= y) top = std::min(top, std::max(y, box.top()));
+        if (top >= h) break;
+        const int from = top / step * step;
+        const int end = bandEnd(from, top + 1);
+        band(from, end);
+        y = end;
+    }
     return true;
 }
 

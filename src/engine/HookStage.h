@@ -2,6 +2,14 @@
 // handler's 24-bit BGR picture, handed to the handler and converted back on a
 // worker thread, while the conversion thread filters and encodes the frame
 // before it. Frames come out in the order they went in, one in hand at a time.
+//
+// Threads: the stage is owned and driven by the conversion thread (Submit,
+// Take, Busy, Active, the destructor). The handler runs on the stage's
+// worker thread, which calls the host's CallHook, Log, WantsPreview and
+// HookInBands from there (see TranscodeHost.h); where no thread can be
+// started, the work is done on the conversion thread inside Submit. The
+// worker touches only the frame it was given and the stage's own converters
+// and pools until Take hands the result over.
 #pragma once
 
 #include "engine/FFmpegPtr.h"
@@ -13,13 +21,20 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace fw::engine {
 
 // A picture-format converter at one size, kept while the size and formats
-// stay. One thread: the codecs already keep the cores busy.
+// stay. One thread at a time: the codecs already keep the cores busy.
+// 4:2:0 pictures and 24-bit BGR go both ways through libyuv's vector code
+// (the same BT.601 limited-range matrix as libswscale, within a level of it,
+// and bands of whole chroma rows give exactly the whole picture's bytes);
+// everything else, and everything when `generalOnly`, through libswscale.
 class TPictureConverter {
   public:
+    explicit TPictureConverter(bool generalOnly = false) : generalOnly_(generalOnly) {}
     // Converts all of src into dst (same size).
     bool Convert(const AVFrame* src, AVFrame* dst);
     // Converts rows [y0, y1) of src into the same rows of dst. y0 and y1 must
@@ -31,8 +46,8 @@ class TPictureConverter {
         int w = 0, h = 0, src = -1, dst = -1;
         bool operator==(const Key&) const = default;
     };
-    SwsPtr ctx_;
-    Key key_;
+    bool generalOnly_ = false;
+    std::vector<std::pair<Key, SwsPtr>> cache_;  // most recent first
 };
 
 // Frames of one format and size whose buffers come from a pool, so the hot
@@ -72,8 +87,12 @@ class THookStage {
     void Take(AVFrame* feed, AVFrame* picture);
 
   private:
+    class TRows;
     void WorkerLoop();
     void Process();  // in_ -> feed_, picture_
+    void PassOn();   // in_ goes on unchanged
+    void Finish(AVFrame* bgr, AVFrame* back);
+    void ProcessWholeFrame(AVFrame* bgr, THookInfo& info, QImage& image);
 
     ITranscodeHost& host_;
     const int task_;
@@ -88,6 +107,7 @@ class THookStage {
     FramePtr in_{av_frame_alloc()};
     FramePtr feed_{av_frame_alloc()};
     FramePtr picture_{av_frame_alloc()};
+    std::vector<uint8_t> filled_, returned_;  // per row, band mode
 
     std::thread worker_;
     std::mutex mutex_;

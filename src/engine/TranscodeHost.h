@@ -3,7 +3,8 @@
 // Threads: a conversion runs on one conversion thread, and its per-frame hook
 // stage on a worker thread of its own (see HookStage.h). StopFlag,
 // WaitWhilePaused, ProgressInterval, Progress and Preview are called on the
-// conversion thread only. CallHook, Log and WantsPreview are also called on
+// conversion thread only. CallHook, Log, WantsPreview and HookInBands are
+// also called on
 // the hook stage's worker thread, at the same time as the conversion thread
 // calls the others, so an implementation must let them run on any thread.
 // The flag StopFlag returns may be read on any thread at any time.
@@ -30,6 +31,8 @@ class ITranscodeHost {
     virtual bool CallHook(THookInfo& info, QString* error) = 0;
     virtual int ProgressInterval() const = 0;
     virtual bool WantsPreview() const = 0;
+    // Whether the hook's handler works band by band (THookInfo::Rows).
+    virtual bool HookInBands() const = 0;
     virtual void Progress(const TProgressInfo& info) = 0;
     virtual void Preview(const TPreviewInfo& info) = 0;
     virtual void Log(const QString& message) = 0;

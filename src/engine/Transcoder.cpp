@@ -616,7 +616,8 @@ bool Transcoder::FeedHooked(OutStream& os) {
 }
 
 bool Transcoder::FeedTaken(OutStream& os) {
-    const bool ok = FeedVideo(os, hookFeed_.get(), hookPicture_.get());
+    // A frame the stage could not keep (out of memory) is left out.
+    const bool ok = !hookFeed_->buf[0] || FeedVideo(os, hookFeed_.get(), hookPicture_.get());
     av_frame_unref(hookFeed_.get());
     av_frame_unref(hookPicture_.get());
     return ok;
