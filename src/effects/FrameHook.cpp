@@ -1,6 +1,7 @@
 #include "effects/FrameHook.h"
 
 #include "effects/Adjustments.h"
+#include "engine/FieldTable.h"
 
 #include <QFileInfo>
 #include <QImageReader>
@@ -51,47 +52,65 @@ QString ColorText(QRgb c) {
     return QStringLiteral("%1").arg(c & 0xffffff, 6, 16, QChar('0')).toUpper();
 }
 
-void AddIfChanged(QStringList& lines, const QString& name, const QString& value,
-                  const QString& neutral) {
-    if (value != neutral) lines << name + "=" + value;
+// A colour field, read as RRGGBB.
+engine::TField<TWmRec> Colour(const char* name, QRgb TWmRec::*member) {
+    return {
+        name, [member](const TWmRec& r) { return engine::TFieldValue(ColorText(r.*member)); }, {}};
+}
+engine::TField<TWmRec> FontColour() {
+    return {"Font.Color",
+            [](const TWmRec& r) { return engine::TFieldValue(ColorText(r.Font.Color)); },
+            {}};
+}
+
+const engine::TFieldTable<TFrameEffects>& EffectFields() {
+    using E = TFrameEffects;
+    static const engine::TFieldTable<E> fields = {
+        engine::Field("Brightness", &E::Brightness),
+        engine::Field("Contrast", &E::Contrast),
+        engine::Field("Saturation", &E::Saturation),
+        engine::Field("Exposure", &E::Exposure),
+    };
+    return fields;
+}
+
+const engine::TFieldTable<TWmRec>& ItemFields() {
+    using W = TWmRec;
+    using F = TWmFont;
+    using engine::Field;
+    static const engine::TFieldTable<W> fields = {
+        Field("Text", &W::Text),
+        Field("Font.Name", &W::Font, &F::Name),
+        Field("Font.Size", &W::Font, &F::Size),
+        Field("Font.Style", &W::Font, &F::Style),
+        FontColour(),
+        Field("TextLeft", &W::TextLeft),
+        Field("TextTop", &W::TextTop),
+        Field("TextWidth", &W::TextWidth),
+        Field("TextHeight", &W::TextHeight),
+        Field("TextOpacity", &W::TextOpacity),
+        Colour("BackColor", &W::BackColor),
+        Field("HasBackground", &W::HasBackground),
+        Field("ImageFile", &W::ImageFile),
+        Field("ImageLeft", &W::ImageLeft),
+        Field("ImageTop", &W::ImageTop),
+        Field("ImageWidth", &W::ImageWidth),
+        Field("ImageHeight", &W::ImageHeight),
+        Field("ImageOpacity", &W::ImageOpacity),
+        Field("Kind", &W::Kind),
+        Field("StartSecond", &W::StartSecond),
+        Field("EndSecond", &W::EndSecond),
+    };
+    return fields;
 }
 
 }  // namespace
 
 QString DescribeEffects(const TFrameEffects& fx) {
-    const TFrameEffects none;
-    QStringList lines;
-    auto num = [](qint64 v) { return QString::number(v); };
-    AddIfChanged(lines, "Brightness", num(fx.Brightness), num(none.Brightness));
-    AddIfChanged(lines, "Contrast", num(fx.Contrast), num(none.Contrast));
-    AddIfChanged(lines, "Saturation", num(fx.Saturation), num(none.Saturation));
-    AddIfChanged(lines, "Exposure", num(fx.Exposure), num(none.Exposure));
-    const TWmRec d;
-    for (int i = 0; i < fx.WaterMarks.size(); ++i) {
-        const TWmRec& w = fx.WaterMarks[i];
-        const QString p = QStringLiteral("WaterMarks[%1].").arg(i);
-        AddIfChanged(lines, p + "Text", w.Text, d.Text);
-        AddIfChanged(lines, p + "Font.Name", w.Font.Name, d.Font.Name);
-        AddIfChanged(lines, p + "Font.Size", num(w.Font.Size), num(d.Font.Size));
-        AddIfChanged(lines, p + "Font.Style", num(w.Font.Style), num(d.Font.Style));
-        AddIfChanged(lines, p + "Font.Color", ColorText(w.Font.Color), ColorText(d.Font.Color));
-        AddIfChanged(lines, p + "TextLeft", num(w.TextLeft), num(d.TextLeft));
-        AddIfChanged(lines, p + "TextTop", num(w.TextTop), num(d.TextTop));
-        AddIfChanged(lines, p + "TextWidth", num(w.TextWidth), num(d.TextWidth));
-        AddIfChanged(lines, p + "TextHeight", num(w.TextHeight), num(d.TextHeight));
-        AddIfChanged(lines, p + "TextOpacity", num(w.TextOpacity), num(d.TextOpacity));
-        AddIfChanged(lines, p + "BackColor", ColorText(w.BackColor), ColorText(d.BackColor));
-        AddIfChanged(lines, p + "HasBackground", num(w.HasBackground), num(d.HasBackground));
-        AddIfChanged(lines, p + "ImageFile", w.ImageFile, d.ImageFile);
-        AddIfChanged(lines, p + "ImageLeft", num(w.ImageLeft), num(d.ImageLeft));
-        AddIfChanged(lines, p + "ImageTop", num(w.ImageTop), num(d.ImageTop));
-        AddIfChanged(lines, p + "ImageWidth", num(w.ImageWidth), num(d.ImageWidth));
-        AddIfChanged(lines, p + "ImageHeight", num(w.ImageHeight), num(d.ImageHeight));
-        AddIfChanged(lines, p + "ImageOpacity", num(w.ImageOpacity), num(d.ImageOpacity));
-        AddIfChanged(lines, p + "Kind", num(w.Kind), num(d.Kind));
-        AddIfChanged(lines, p + "StartSecond", num(w.StartSecond), num(d.StartSecond));
-        AddIfChanged(lines, p + "EndSecond", num(w.EndSecond), num(d.EndSecond));
-    }
+    QStringList lines = EffectFields().Changed(fx, {}, {}, true);
+    for (int i = 0; i < fx.WaterMarks.size(); ++i)
+        lines << ItemFields().Changed(fx.WaterMarks[i], {},
+                                      QStringLiteral("WaterMarks[%1].").arg(i), true);
     return lines.isEmpty() ? QString() : lines.join('\n') + '\n';
 }
 
