@@ -13,13 +13,15 @@
 # framewright-cli adds that build's plain and effects runs to the same
 # alternation, so a before/after table comes from one run.
 #
-# Prints both programs' commands, then per profile the medians of wall time
-# and peak memory, and the ratios the goals are stated in.
+# Prints both programs' commands, then per profile the medians of wall time,
+# peak memory and processor time (user + system: steadier than wall time on a
+# shared machine), and the ratios the goals are stated in. The machine's load
+# average is printed before and after.
 set -euo pipefail
 
 CLI=${1:-build/release/bin/framewright-cli}
 SECONDS_LONG=${2:-20}
-RUNS=${3:-3}
+RUNS=${3:-5}
 [[ -x "$CLI" ]] || { echo "framewright-cli not found at $CLI" >&2; exit 1; }
 CLI=$(realpath "$CLI")
 BASE=""
@@ -76,14 +78,15 @@ drawtext=fontfile=$FONT:text='Framewright sample':x=40:y=40:fontsize=35:fontcolo
 median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 ratio() { echo "$1 $2" | awk '{printf "%.3f", $1 / $2}'; }
 
-once() {  # variant, command...: appends wall seconds and peak kB to $WORK/t.variant, m.variant
+once() {  # variant, command...: appends wall seconds, peak kB and CPU seconds to t., m., c.variant
     local variant=$1; shift
     rm -rf "$WORK/out"/* "$WORK"/ff.*
-    /usr/bin/time -f "%e %M" -o "$WORK/time" "$@" > /dev/null 2> "$WORK/err" ||
+    /usr/bin/time -f "%e %M %U %S" -o "$WORK/time" "$@" > /dev/null 2> "$WORK/err" ||
         { cat "$WORK/err" >&2; echo "failed: $*" >&2; exit 1; }
-    read -r wall rss < "$WORK/time"
+    read -r wall rss user sys < "$WORK/time"
     echo "$wall" >> "$WORK/t.$variant"
     echo "$rss" >> "$WORK/m.$variant"
+    echo "$user $sys" | awk '{print $1 + $2}' >> "$WORK/c.$variant"
 }
 
 show() {  # prints a command with its arguments quoted where needed
@@ -104,7 +107,7 @@ run_profile() {  # code, ffmpeg video encoder arguments...
     local variants=(plain fx ffplain fffx)
     [[ -n "$BASE" ]] && variants+=(before_plain before_fx)
     local v
-    for v in "${variants[@]}"; do : > "$WORK/t.$v"; : > "$WORK/m.$v"; done
+    for v in "${variants[@]}"; do : > "$WORK/t.$v"; : > "$WORK/m.$v"; : > "$WORK/c.$v"; done
     echo
     echo "profile $code, commands:"
     show "${conv[@]}"
@@ -124,20 +127,23 @@ run_profile() {  # code, ffmpeg video encoder arguments...
             once before_fx "${old[@]}" "${FW_EFFECTS[@]}"
         fi
     done
-    declare -A T M
+    declare -A T M C
     for v in "${variants[@]}"; do
         T[$v]=$(median < "$WORK/t.$v")
         M[$v]=$(median < "$WORK/m.$v")
+        C[$v]=$(median < "$WORK/c.$v")
     done
-    printf '%-24s %8s %10s\n' "profile $code" "wall s" "peak kB"
+    printf '%-24s %8s %10s %8s\n' "profile $code" "wall s" "peak kB" "cpu s"
     declare -A label=([plain]="framewright plain" [fx]="framewright effects"
         [ffplain]="ffmpeg plain" [fffx]="ffmpeg effects" [before_plain]="baseline plain"
         [before_fx]="baseline effects")
-    for v in "${variants[@]}"; do printf '%-24s %8.2f %10d\n' "${label[$v]}" "${T[$v]}" "${M[$v]}"; done
-    echo "  effects/ffmpeg effects  wall x$(ratio "${T[fx]}" "${T[fffx]}")"
-    echo "  effects/plain           wall x$(ratio "${T[fx]}" "${T[plain]}")  memory x$(ratio "${M[fx]}" "${M[plain]}")"
-    echo "  plain/ffmpeg plain      wall x$(ratio "${T[plain]}" "${T[ffplain]}")  memory x$(ratio "${M[plain]}" "${M[ffplain]}")"
-    echo "  ffmpeg effects/plain    wall x$(ratio "${T[fffx]}" "${T[ffplain]}")"
+    for v in "${variants[@]}"; do
+        printf '%-24s %8.2f %10d %8.2f\n' "${label[$v]}" "${T[$v]}" "${M[$v]}" "${C[$v]}"
+    done
+    echo "  effects/ffmpeg effects  wall x$(ratio "${T[fx]}" "${T[fffx]}")  cpu x$(ratio "${C[fx]}" "${C[fffx]}")"
+    echo "  effects/plain           wall x$(ratio "${T[fx]}" "${T[plain]}")  memory x$(ratio "${M[fx]}" "${M[plain]}")  cpu x$(ratio "${C[fx]}" "${C[plain]}")"
+    echo "  plain/ffmpeg plain      wall x$(ratio "${T[plain]}" "${T[ffplain]}")  memory x$(ratio "${M[plain]}" "${M[ffplain]}")  cpu x$(ratio "${C[plain]}" "${C[ffplain]}")"
+    echo "  ffmpeg effects/plain    wall x$(ratio "${T[fffx]}" "${T[ffplain]}")  cpu x$(ratio "${C[fffx]}" "${C[ffplain]}")"
     if [[ -n "$BASE" ]]; then
         echo "  baseline effects/ffmpeg effects  wall x$(ratio "${T[before_fx]}" "${T[fffx]}")"
         echo "  baseline effects/plain           wall x$(ratio "${T[before_fx]}" "${T[before_plain]}")"
@@ -146,9 +152,11 @@ run_profile() {  # code, ffmpeg video encoder arguments...
 }
 
 echo "clip: 1280x720, 25 fps, $SECONDS_LONG s, H.264 + AAC stereo; medians of $RUNS alternating runs"
+echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 for code in ${PROFILES:-102 103}; do
     case $code in
         102) run_profile 102 -c:v mpeg4 ;;    # MPEG-4
         103) run_profile 103 -c:v libx264 -profile:v high ;;  # H.264, as the profile's preset
     esac
 done
+echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
