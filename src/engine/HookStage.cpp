@@ -191,9 +191,10 @@ THookStage::~THookStage() {
 }
 
 bool THookStage::Submit(const AVFrame* frame) {
-    if (!in_ || !feed_ || !picture_ || !bgr_ || !back_) return false;
-    if (av_frame_ref(in_.get(), frame) < 0) return false;
-    busy_ = true;
+    TSlot& slot = slots_[(head_ + count_) % kDepth];
+    if (Full() || !slot.in || !slot.feed || !slot.picture || !bgr_ || !back_) return false;
+    if (av_frame_ref(slot.in.get(), frame) < 0) return false;
+    ++count_;
     if (!worker_.joinable() && !inline_) {
         try {
             worker_ = std::thread(&THookStage::WorkerLoop, this);
@@ -202,38 +203,46 @@ bool THookStage::Submit(const AVFrame* frame) {
         }
     }
     if (inline_) {
+        in_ = slot.in.get(), feed_ = slot.feed.get(), picture_ = slot.picture.get();
         Process();
-        done_ = true;
+        slot.done = true;
         return true;
     }
     {
         std::lock_guard lock(mutex_);
-        job_ = true;
-        done_ = false;
+        slot.done = false;
+        ++queued_;
     }
     cv_.notify_all();
     return true;
 }
 
 void THookStage::Take(AVFrame* feed, AVFrame* picture) {
-    std::unique_lock lock(mutex_);
-    cv_.wait(lock, [&] { return done_; });
-    done_ = false;
-    busy_ = false;
-    av_frame_move_ref(feed, feed_.get());
-    av_frame_move_ref(picture, picture_.get());
+    TSlot& slot = slots_[head_];
+    {
+        std::unique_lock lock(mutex_);
+        cv_.wait(lock, [&] { return slot.done; });
+        slot.done = false;
+    }
+    head_ = (head_ + 1) % kDepth;
+    --count_;
+    av_frame_move_ref(feed, slot.feed.get());
+    av_frame_move_ref(picture, slot.picture.get());
 }
 
 void THookStage::WorkerLoop() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        cv_.wait(lock, [&] { return job_ || quit_; });
-        if (quit_) return;  // a frame not yet started is dropped with the conversion
+        cv_.wait(lock, [&] { return queued_ > 0 || quit_; });
+        if (quit_) return;  // frames not yet started are dropped with the conversion
+        TSlot& slot = slots_[next_];
         lock.unlock();
+        in_ = slot.in.get(), feed_ = slot.feed.get(), picture_ = slot.picture.get();
         Process();
         lock.lock();
-        job_ = false;
-        done_ = true;
+        slot.done = true;
+        next_ = (next_ + 1) % kDepth;
+        --queued_;
         cv_.notify_all();
     }
 }
@@ -326,28 +335,28 @@ class THookStage::TRows : public IHookRows {
 };
 
 void THookStage::PassOn() {
-    const AVFrame* frame = in_.get();
-    av_frame_unref(feed_.get());
-    av_frame_unref(picture_.get());
-    if (av_frame_ref(feed_.get(), frame) < 0 || av_frame_ref(picture_.get(), frame) < 0) {
+    const AVFrame* frame = in_;
+    av_frame_unref(feed_);
+    av_frame_unref(picture_);
+    if (av_frame_ref(feed_, frame) < 0 || av_frame_ref(picture_, frame) < 0) {
         // Without a reference the frame cannot go on; it is left out as a
         // decoder would leave out a damaged one.
-        av_frame_unref(feed_.get());
-        av_frame_unref(picture_.get());
+        av_frame_unref(feed_);
+        av_frame_unref(picture_);
     }
-    av_frame_unref(in_.get());
+    av_frame_unref(in_);
 }
 
 // feed_ gets `back` (the frame that goes on), picture_ the drawn picture when
 // a preview is shown (its buffer otherwise goes straight back to the pool).
 void THookStage::Finish(AVFrame* bgr, AVFrame* back) {
-    av_frame_move_ref(feed_.get(), back);
+    av_frame_move_ref(feed_, back);
     if (host_.WantsPreview())
-        av_frame_move_ref(picture_.get(), bgr);
-    else if (av_frame_ref(picture_.get(), feed_.get()) < 0)
-        av_frame_unref(picture_.get());
+        av_frame_move_ref(picture_, bgr);
+    else if (av_frame_ref(picture_, feed_) < 0)
+        av_frame_unref(picture_);
     av_frame_unref(bgr);
-    av_frame_unref(in_.get());
+    av_frame_unref(in_);
 }
 
 // Hands in_ to the handler as a BGR picture. feed_ becomes what the filters
@@ -355,7 +364,9 @@ void THookStage::Finish(AVFrame* bgr, AVFrame* back) {
 // worn by a colour round trip), else the frame with the changed rows converted
 // back from the drawn picture. picture_ is what the preview shows.
 void THookStage::Process() {
-    const AVFrame* frame = in_.get();
+    // Frames in hand when the handler asked to stop go on as they are.
+    if (!active_) return PassOn();
+    const AVFrame* frame = in_;
     const int w = frame->width, h = frame->height;
     AVFrame* bgr = bgr_.get();
     AVFrame* back = back_.get();
@@ -417,7 +428,7 @@ void THookStage::Process() {
 
 // The handler had the whole picture: the rows of its ChangedRect go back.
 void THookStage::ProcessWholeFrame(AVFrame* bgr, THookInfo& info, QImage&) {
-    const AVFrame* frame = in_.get();
+    const AVFrame* frame = in_;
     const int w = frame->width, h = frame->height;
     int y0 = 0, y1 = 0;
     if (info.WriteBack) ChangedRows(info.ChangedRect, w, h, frame->format, &y0, &y1);

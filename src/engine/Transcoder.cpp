@@ -600,19 +600,24 @@ bool Transcoder::ProcessVideo(OutStream& os, AVFrame* frame) {
     if (startT_ != kNoValue && t < startT_) return true;
     frame->time_base = os.in->time_base;
     if (!hook_) return FeedVideo(os, frame, frame);
-    // The hook works on this frame while the one before is filtered and encoded.
-    const bool before = hook_->Busy();
-    if (before) hook_->Take(hookFeed_.get(), hookPicture_.get());
+    // The hook works on this frame (and the one before) while the oldest in
+    // hand is filtered and encoded.
+    const bool taken = hook_->Full();
+    if (taken) hook_->Take(hookFeed_.get(), hookPicture_.get());
     const bool submitted = hook_->Active() && hook_->Submit(frame);
-    if (before && !FeedTaken(os)) return false;
-    return submitted || FeedVideo(os, frame, frame);
+    if (taken && !FeedTaken(os)) return false;
+    if (submitted) return true;
+    // Frames go on in order: those still in hand first.
+    return FeedHooked(os) && FeedVideo(os, frame, frame);
 }
 
-// The frame the hook is working on, if any, on to the filters.
+// The frames the hook has in hand, if any, on to the filters in order.
 bool Transcoder::FeedHooked(OutStream& os) {
-    if (!hook_ || !hook_->Busy()) return true;
-    hook_->Take(hookFeed_.get(), hookPicture_.get());
-    return FeedTaken(os);
+    while (hook_ && hook_->Busy()) {
+        hook_->Take(hookFeed_.get(), hookPicture_.get());
+        if (!FeedTaken(os)) return false;
+    }
+    return true;
 }
 
 bool Transcoder::FeedTaken(OutStream& os) {
