@@ -614,6 +614,7 @@ bool Transcoder::ProcessVideo(OutStream& os, AVFrame* frame) {
 // The frames the hook has in hand, if any, on to the filters in order.
 bool Transcoder::FeedHooked(OutStream& os) {
     while (hook_ && hook_->Busy()) {
+        if (Stopped()) return false;
         hook_->Take(hookFeed_.get(), hookPicture_.get());
         if (!FeedTaken(os)) return false;
     }
@@ -712,6 +713,7 @@ bool Transcoder::Encode(OutStream& os, AVFrame* frame) {
         return Fail(
             QString("Error while encoding with %1: %2").arg(enc->codec->name, AvError(ret)));
     for (;;) {
+        if (Stopped()) return false;
         ret = avcodec_receive_packet(enc, encPkt_.get());
         if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return true;
         if (ret < 0)
