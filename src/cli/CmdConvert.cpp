@@ -10,6 +10,7 @@
 #include "effects/FrameHook.h"
 #include "engine/Encoder.h"
 #include "jobs/ConversionRun.h"
+#include "jobs/ConversionSession.h"
 #include "jobs/OptionsText.h"
 #include "jobs/TaskList.h"
 #include "jobs/TimeTexts.h"
@@ -110,15 +111,8 @@ int RunConvert(const ConvertArgs& args) {
     if (!run.Started) return 1;
 
     // What the per-frame hook draws, per task; nothing changes during the run.
-    std::vector<effects::TFrameEffects> taskEffects;
-    for (int row : run.TaskToRow) taskEffects.push_back(FrameEffectsOf(list.Row(row).Record));
-    effects::TFrameHookProcessor hook;
-    encoder.OnCustomHook = [&](engine::THookInfo& info) {
-        QString error;
-        if (!hook.Process(*info.FrameBitmap, info.FrameTime, taskEffects.at(info.TaskIndex), &error,
-                          &info.ChangedRect))
-            throw std::runtime_error(error.toStdString());
-    };
+    TConversionSession effects(list, run);
+    effects.Attach(encoder);
     encoder.OnLog = [](const QString& line) {
         if (line.startsWith("Error")) std::fprintf(stderr, "%s\n", qPrintable(line));
     };

@@ -102,6 +102,8 @@ TRunStart StartRun(TaskListModel& list, engine::TFFmpegEncoder& encoder, IPrompt
             encoder.SetOutputFile(index, task.OutputPath, task.Output);
             run.TaskToRow.append(row);
             run.OutputPaths.append(task.OutputPath);
+            run.SourceStarts.append(
+                task.Input.StartTime != engine::kNoValue ? task.Input.StartTime : 0);
         } catch (const std::exception& e) {
             r.FailReason = QString::fromUtf8(e.what());
             r.Progress = "Failed";

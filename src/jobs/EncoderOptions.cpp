@@ -2,6 +2,7 @@
 
 #include "app/IniFile.h"
 #include "engine/AVProbe.h"
+#include "engine/OptionPlan.h"
 #include "jobs/ProfileChoices.h"
 #include "platform/Prompts.h"
 #include "profiles/Validators.h"
@@ -315,7 +316,9 @@ void BuildEncoderOptions(const TlvFilesRecord& rec, int formatCode, TOutputOptio
 
     // 13. Audio of a video profile.
     QString audioEncoder = choices.Value("paraAudioEncoder", "");
-    if (audioEncoder == "libamr_nb") audioEncoder = "libopencore_amrnb";
+    // The stored AMR name is written as the engine's current one (the
+    // engine's table of older names has it).
+    if (audioEncoder == "libamr_nb") audioEncoder = engine::CurrentEncoderName(audioEncoder);
     out.AudioCodec = audioEncoder;
     if (audioEncoder.trimmed().isEmpty()) out.DisableAudio = true;
     ApplyPositiveInteger(choices.Value("paraChannel", "2"), &out.AudioChannels);
