@@ -110,6 +110,12 @@ TEST(HostileInput, PipesAndDevicesAreRefusedAtOnce) {
             EXPECT_TRUE((r.out + r.err).contains(why)) << (r.out + r.err).toStdString();
         }
     }
+    // A watermark picture is a source too.
+    const auto r =
+        w.Run({"snapshot", w.clip, "--time", "0", "-o", w.out + "/x.bmp", "--image", pipe}, 30000);
+    EXPECT_FALSE(r.crashed) << r.err.toStdString();
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains("cannot be read as a BMP picture")) << r.err.toStdString();
     EXPECT_TRUE(Entries(w.out).isEmpty()) << Entries(w.out).join(' ').toStdString();
 }
 
