@@ -11,8 +11,10 @@
 # when it exists, else the release build. The base clips are made with the
 # `ffmpeg` program; each is mutated by byte flips, truncation and corrupted
 # time stamps. A few crafted files (empty, one byte, noise, a cut header) are
-# added. The work folder and a log with the output of every run that was not
-# clean are kept and named at the end; the summary is the last four lines.
+# added. The same seed makes the same inputs. The work folder and a log with
+# the output of every run that was not clean are kept and named at the end;
+# the summary is the last four lines. FUZZ_TIMEOUT sets the seconds one run
+# may take (30); FUZZ_INPUTS_ONLY=1 only makes the inputs.
 set -uo pipefail
 export LC_ALL=C
 
@@ -44,7 +46,7 @@ make_clip() {  # name, then ffmpeg output options
   ffmpeg -hide_banner -loglevel error -y \
     -f lavfi -i "testsrc2=size=320x240:rate=25:duration=3" \
     -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=3" \
-    -pix_fmt yuv420p "$@" "$work/base/$name" || { echo "ffmpeg failed for $name" >&2; exit 2; }
+    -pix_fmt yuv420p -fflags +bitexact -flags +bitexact "$@" "$work/base/$name" || { echo "ffmpeg failed for $name" >&2; exit 2; }
 }
 mkdir -p "$work/base"
 make_clip mp4_mpeg4_aac.mp4 -c:v mpeg4 -c:a aac
@@ -56,26 +58,31 @@ make_clip avi_mjpeg_pcm.avi -c:v mjpeg -pix_fmt yuvj420p -c:a pcm_s16le
 make_clip mkv_mpeg4_vorbis.mkv -c:v mpeg4 -c:a libvorbis
 
 # ---- mutations
-rand32() { echo $(( (RANDOM << 15 | RANDOM) )); }
+# Random numbers come from the shell's $RANDOM, seeded once; subshells reseed
+# it, so nothing that draws one runs in a $(...).
+R=0
+rand32() { R=$(( (RANDOM << 15) | RANDOM )); }
 poke() {  # file offset byte
   printf "\\x$(printf %02x "$3")" | dd of="$1" bs=1 seek="$2" count=1 conv=notrunc status=none
 }
 flip_bytes() {  # file count
   local size; size=$(stat -c %s "$1")
-  for ((k = 0; k < $2; k++)); do poke "$1" $(( $(rand32) % size )) $(( RANDOM % 256 )); done
+  for ((k = 0; k < $2; k++)); do rand32; poke "$1" $(( R % size )) $(( RANDOM % 256 )); done
 }
 truncate_somewhere() {
   local size; size=$(stat -c %s "$1")
-  truncate -s $(( $(rand32) % size )) "$1"
+  rand32
+  truncate -s $(( R % size )) "$1"
 }
 # Time stamps: the PTS/DTS bytes of program and transport stream packets, or
 # the timing boxes of MP4 files (sample durations, composition offsets, edit
 # lists, media and track headers).
 corrupt_time_stamps() {  # file
-  local offsets
-  offsets=$(grep -obUaP '\x00\x00\x01[\xc0-\xef]' "$1" | cut -d: -f1 | shuf -n 3 --random-source=<(yes "$RANDOM"))
-  if [ -n "$offsets" ]; then
-    for o in $offsets; do
+  local offsets all
+  mapfile -t all < <(grep -obUaP '\x00\x00\x01[\xc0-\xef]' "$1" | cut -d: -f1)
+  if [ ${#all[@]} -gt 0 ]; then
+    for ((j = 0; j < 3; j++)); do
+      local o=${all[$(( RANDOM % ${#all[@]} ))]}
       for ((k = 9; k < 19; k++)); do
         [ $(( RANDOM % 3 )) -eq 0 ] && poke "$1" $(( o + k )) $(( RANDOM % 256 ))
       done
@@ -108,11 +115,15 @@ done
 # Crafted files.
 : > "$work/in/crafted_empty.mp4"
 printf 'x' > "$work/in/crafted_one_byte.flv"
-head -c 200000 /dev/urandom > "$work/in/crafted_noise.mkv"
+noise_seed=$RANDOM  # drawn here: a pipeline's commands run in subshells
+ffmpeg -hide_banner -loglevel error -f lavfi -i "anoisesrc=duration=3:seed=$noise_seed" \
+  -f s16le - 2>/dev/null | head -c 200000 > "$work/in/crafted_noise.mkv"
 head -c 1024 "$work/base/mp4_mpeg4_aac.mp4" > "$work/in/crafted_header_only.mp4"
 head -c 65536 /dev/zero > "$work/in/crafted_zeros.avi"
 cp "$work/base/ps_mpeg2_mp2.mpg" "$work/in/crafted_ps_as.mp4"  # wrong extension
 n=$((n + 6))
+
+[ -n "${FUZZ_INPUTS_ONLY:-}" ] && { echo "inputs in $work/in"; exit 0; }
 
 # ---- runs
 clean=0 ok=0 other=0 runs=0
