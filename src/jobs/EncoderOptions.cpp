@@ -357,9 +357,11 @@ void BuildEncoderOptions(const TlvFilesRecord& rec, int formatCode, TOutputOptio
     QString audioEncoder = choices.Value("paraAudioEncoder", "");
     if (audioEncoder == "libamr_nb") audioEncoder = "libopencore_amrnb";
     out.AudioCodec = audioEncoder;
-    if (audioEncoder.trimmed().isEmpty()) out.DisableAudio = true;
-    else
+    if (audioEncoder.trimmed().isEmpty()) {
+        out.DisableAudio = true;
+    } else {
         CheckAudioChoices(choices, out);
+    }
     ApplyPositiveInteger(choices.Value("paraChannel", "2"), &out.AudioChannels);
     ApplyVolume(choices.Value("paraVolume", "3"), &out.AudioVolume);
     ApplyPositiveInteger(choices.Value("paraSampleRate", "44100"), &out.AudioSampleRate);
