@@ -6,6 +6,7 @@
 #include "cli/ConsolePrompts.h"
 #include "cli/EffectOptions.h"
 #include "cli/FileEdits.h"
+#include "cli/StopSignals.h"
 
 #include "effects/FrameHook.h"
 #include "engine/Encoder.h"
@@ -22,9 +23,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QTimer>
 
-#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -75,9 +74,6 @@ bool FillTaskList(const ConvertArgs& args, engine::TFFmpegEncoder& encoder, IPro
     }
     return true;
 }
-
-volatile std::sig_atomic_t g_interrupted = 0;
-extern "C" void OnInterrupt(int) { g_interrupted = 1; }
 
 // What convert and options share: the session, the engine and the task list
 // filled with the command's files and edits.
@@ -144,21 +140,12 @@ int RunConvert(const ConvertArgs& args) {
         std::fflush(stdout);
     };
 
-    std::signal(SIGINT, OnInterrupt);
-    std::signal(SIGTERM, OnInterrupt);
-    QTimer interruptPoll;
-    QObject::connect(&interruptPoll, &QTimer::timeout, [&] {
-        if (g_interrupted) {
-            interruptPoll.stop();
-            encoder.StopTasks(false);
-        }
-    });
-    interruptPoll.start(100);
+    // Ctrl+C, a kill or a closed terminal stop the batch; the engine removes
+    // the partial output of the task it was on.
+    StopSignals stopSignals([&] { encoder.StopTasks(false); });
     encoder.StartTask(1);
     QCoreApplication::exec();
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
-    return failures == 0 && !g_interrupted ? 0 : 1;
+    return failures == 0 && !stopSignals.Requested() ? 0 : 1;
 }
 
 int RunOptions(const ConvertArgs& args) {

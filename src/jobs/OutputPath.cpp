@@ -40,6 +40,24 @@ QString BaseName(const QString& sourcePath) {
 
 }  // namespace
 
+bool IsPlainFileExt(const QString& ext) {
+    if (ext.contains(QLatin1Char('/')) || ext.contains(QLatin1Char('\\')) ||
+        ext.contains(QLatin1String("..")))
+        return false;
+    for (const QChar c : ext)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f) return false;
+    return true;
+}
+
+bool IsDirectlyInside(const QString& folder, const QString& path) {
+    QString prefix = folder;
+    if (!prefix.endsWith(QLatin1Char('/'))) prefix += QLatin1Char('/');
+    if (!path.startsWith(prefix)) return false;
+    const QString name = path.mid(prefix.size());
+    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && name != QLatin1String(".") &&
+           name != QLatin1String("..");
+}
+
 QString StoredOutputFolder() {
     return SettingsIni().ReadString(kSettings, kOutPutDir, platform::DefaultFolderText());
 }
@@ -70,6 +88,9 @@ QString UniqueOutputPath(QString folder, const QString& sourcePath, const QStrin
         return FileTaken(path) || taken.contains(QDir::cleanPath(path));
     };
     QString candidate = base + QStringLiteral("_(new)") + suffix;
+    // The tag cannot move a name out of the folder, so the first candidate
+    // tells for all of them.
+    if (!IsDirectlyInside(folder, candidate)) return {};
     for (qint64 n = 1; isTaken(candidate); ++n)
         candidate =
             base + QStringLiteral("_(new_") + QString::number(n) + QLatin1Char(')') + suffix;
@@ -82,7 +103,10 @@ QString BuildOutputPathIn(const QString& folder, const QString& sourcePath, cons
         *error = QStringLiteral("Cannot create output directory:") + folder;
         return {};
     }
-    return UniqueOutputPath(folder, sourcePath, suffix, taken);
+    const QString path = UniqueOutputPath(folder, sourcePath, suffix, taken);
+    if (path.isEmpty())
+        *error = QStringLiteral("The output file name would leave the folder ") + folder;
+    return path;
 }
 
 BrowseOutcome ApplyBrowsedFolder(const QString& chosen, const QString& shown, IPrompts& prompts,
