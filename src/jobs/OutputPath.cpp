@@ -62,22 +62,25 @@ QString StoredOutputFolder() {
     return SettingsIni().ReadString(kSettings, kOutPutDir, platform::DefaultFolderText());
 }
 
+QString PrepareStoredFolder(const QString& key, IPrompts& prompts) {
+    const QString stored =
+        SettingsIni().ReadString(kSettings, key, platform::DefaultFolderText());
+    const QString folder = platform::ResolveFolder(stored);
+    if (MakeFolder(folder)) return folder;
+    const QString fallback = platform::DefaultFolderPath();
+    prompts.MessageBox(QStringLiteral("Warning"),
+                       QStringLiteral("Cannot create output directory:") + stored +
+                           QStringLiteral(".It will create default directory ") + fallback +
+                           QStringLiteral("!"),
+                       MsgIcon::Warning, MsgButtons::Ok);
+    QDir().mkpath(fallback);
+    SettingsIni().WriteString(kSettings, key, fallback);
+    return fallback;
+}
+
 QString BuildOutputPath(const QString& sourcePath, const QString& suffix, IPrompts& prompts,
                         const QStringList& taken) {
-    const QString stored = StoredOutputFolder();
-    QString folder = platform::ResolveFolder(stored);
-    if (!MakeFolder(folder)) {
-        const QString fallback = platform::DefaultFolderPath();
-        prompts.MessageBox(QStringLiteral("Warning"),
-                           QStringLiteral("Cannot create output directory:") + stored +
-                               QStringLiteral(".It will create default directory ") + fallback +
-                               QStringLiteral("!"),
-                           MsgIcon::Warning, MsgButtons::Ok);
-        QDir().mkpath(fallback);
-        SettingsIni().WriteString(kSettings, kOutPutDir, fallback);
-        folder = fallback;
-    }
-    return UniqueOutputPath(folder, sourcePath, suffix, taken);
+    return UniqueOutputPath(PrepareStoredFolder(kOutPutDir, prompts), sourcePath, suffix, taken);
 }
 
 QString UniqueOutputPath(QString folder, const QString& sourcePath, const QString& suffix,

@@ -34,6 +34,12 @@ QString StoredOutputFolder();
 QString BuildOutputPath(const QString& sourcePath, const QString& suffix, IPrompts& prompts,
                         const QStringList& taken = {});
 
+// The folder stored under `key` ("OutPutDir", "SnapOutPutDir"), created when
+// missing. When it cannot be (or is not an absolute path), the user is told
+// and the default folder ($HOME/framewright) is created, stored under the key
+// and returned instead.
+QString PrepareStoredFolder(const QString& key, IPrompts& prompts);
+
 // The same name in a folder the caller chose (the command line's
 // --output-dir): the folder is created when missing; when it cannot be, the
 // result is empty and *error says why. Nothing falls back or is stored.
