@@ -40,6 +40,7 @@ class TfrmPreference;
 class TfrmFileInfo;
 class TfrmProgress;
 class TfrmSettings;
+class TfrmWaterMark;
 
 namespace effects {
 class TFrameHookProcessor;
@@ -111,6 +112,8 @@ class TfrmMain : public QMainWindow {
     void trcVolumeMouseUp();
     void ckMuteClick();
     void PopVideoInfoClick();
+    void WaterMark1Click();
+    void WaterMark2Click();
 
     // The preview. Stop also runs before the editors open, before a run
     // starts, when Remove empties the list and on Clear.
@@ -181,6 +184,7 @@ class TfrmMain : public QMainWindow {
     std::unique_ptr<TfrmSettings> frmSettings_;
     std::unique_ptr<TfrmPreference> frmPreference_;
     std::unique_ptr<TfrmFileInfo> frmFileInfo_;
+    std::unique_ptr<TfrmWaterMark> frmWaterMark_;
 
   public:
     // Controls, named as the program names them.
