@@ -739,8 +739,8 @@ void TfrmMain::WaterMark1Click() {
     if (!HasSelectedRow()) return;
     imgbtnStopClick();
     frmWaterMark_.reset();
-    frmWaterMark_ = std::make_unique<TfrmWaterMark>(tasks_.Row(tasks_.Selected()).Record, prompts_,
-                                                    this);
+    frmWaterMark_ =
+        std::make_unique<TfrmWaterMark>(tasks_.Row(tasks_.Selected()).Record, prompts_, this);
     frmWaterMark_->OpenHelp = [this](const QString& address) { OpenAddress(address); };
     if (frmWaterMark_->exec() == QDialog::Accepted) RefreshList();
 }

@@ -148,8 +148,8 @@ TEST_F(GuiTest, CheckBoxesAreDrawnAndClicked) {
 
 TEST_F(GuiTest, MenuEnableRulesFollowTheSelection) {
     StartWindow();
-    const char* editItems[] = {"CheckAll1", "UncheckAll1", "ReverseCheck1", "Check1", "Uncheck1",
-                               "WaterMark1"};
+    const char* editItems[] = {"CheckAll1", "UncheckAll1", "ReverseCheck1",
+                               "Check1",    "Uncheck1",    "WaterMark1"};
     const char* listItems[] = {"PopRemove", "PopClear", "PopStart", "PopVideoInfo", "WaterMark2"};
     auto expectEnabled = [&](bool e) {
         emit frm->Edit1->aboutToShow();
@@ -158,8 +158,7 @@ TEST_F(GuiTest, MenuEnableRulesFollowTheSelection) {
         for (const char* n : listItems) EXPECT_EQ(Action(n)->isEnabled(), e) << n;
         EXPECT_TRUE(Action("PopAdd")->isEnabled());
         // Editors of later features stay off whatever the selection.
-        for (const char* n : {"Crop1", "Trim1"})
-            EXPECT_FALSE(Action(n)->isEnabled()) << n;
+        for (const char* n : {"Crop1", "Trim1"}) EXPECT_FALSE(Action(n)->isEnabled()) << n;
         EXPECT_TRUE(Action("Preference1")->isEnabled());
     };
     {
