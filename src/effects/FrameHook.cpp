@@ -1,6 +1,7 @@
 #include "effects/FrameHook.h"
 
 #include "effects/Adjustments.h"
+#include "effects/ImageItem.h"
 
 #include <QFileInfo>
 #include <QImageReader>
@@ -165,9 +166,9 @@ bool TFrameHookProcessor::Process(QImage& frame, int64_t frameTimeMicros, const 
             DrawTextItem(frame, item);
             drawn |= ItemBox(item.TextLeft, item.TextTop, item.TextWidth, item.TextHeight);
         } else {
-            BlendBitmap(frame, pictures[i], item.ImageLeft, item.ImageTop, item.ImageOpacity);
-            drawn |=
-                ItemBox(item.ImageLeft, item.ImageTop, pictures[i].width(), pictures[i].height());
+            // At the box the editor saved: scaled when it was stretched there.
+            DrawImageItem(frame, item, pictures[i]);
+            drawn |= DrawnPictureBox(item, pictures[i]);
         }
     }
     if (changed) *changed = drawn & frame.rect();
