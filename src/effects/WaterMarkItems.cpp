@@ -113,18 +113,6 @@ std::optional<double> EdgeFromSlider(double edge, int value, int minimum, int ma
     return double(value);
 }
 
-bool MoveRowUp(QList<TWmItemRow>& rows, int row) {
-    if (row <= 0 || row >= rows.size()) return false;
-    rows.swapItemsAt(row, row - 1);
-    return true;
-}
-
-bool MoveRowDown(QList<TWmItemRow>& rows, int row) {
-    if (row < 0 || row >= rows.size() - 1) return false;
-    rows.swapItemsAt(row, row + 1);
-    return true;
-}
-
 int RowAfterDelete(int deleted, int remaining) {
     if (remaining <= 0) return -1;
     if (deleted > 0) return std::min(deleted - 1, remaining - 1);

@@ -1,7 +1,7 @@
 // The rules of the effects editor's item list, without a window: the rows and
 // what they hold, loading them from a task's watermark items and writing them
-// back, the caption, the new item's range, the position sliders' limits, and
-// reordering and deleting rows.
+// back, the caption, the new item's range, the position sliders' limits and
+// the row selected after a deletion.
 //
 // A row's layer in the editor's view sits at the same index in the view's
 // layer stack as the row in the list, so the stack is always the drawing
@@ -83,10 +83,6 @@ QRectF CentredOn(const QPointF& centre, const QSizeF& size);
 // (an item dragged off the picture) it stays where it is.
 std::optional<double> EdgeFromSlider(double edge, int value, int minimum, int maximum);
 
-// Up and Down: swaps the row with its neighbour; false (nothing done) for Up
-// on the first row, Down on the last, or a row that does not exist.
-bool MoveRowUp(QList<TWmItemRow>& rows, int row);
-bool MoveRowDown(QList<TWmItemRow>& rows, int row);
 // The row selected after `deleted` was removed: the row above, or row 0 when
 // the first row went and rows remain; -1 when none remain.
 int RowAfterDelete(int deleted, int remaining);

@@ -3,6 +3,7 @@
 #include "app/HelpPages.h"
 #include "app/WinErrorHandler.h"
 #include "app/WinListLook.h"
+#include "app/WinPlacement.h"
 #include "editors/WinPlayerView.h"
 #include "editors/WinTrackBar.h"
 #include "effects/Adjustments.h"
@@ -639,6 +640,7 @@ void TfrmWaterMark::SetHook(bool on) {
 // ---------------------------------------------------------------- opening
 
 void TfrmWaterMark::showEvent(QShowEvent* event) {
+    if (!shown_) CentreOnOwner(this, parentWidget());
     QDialog::showEvent(event);
     if (shown_) return;
     shown_ = true;

@@ -422,6 +422,25 @@ TEST_F(WaterMarkTest, SavedItemsComeBackTheSame) {
     EXPECT_EQ(rec.WaterMarks, saved);
 }
 
+// A source without a known length: new items are shown to its end, and the
+// range cannot be chosen.
+TEST_F(WaterMarkTest, ASourceWithoutALengthShowsNewItemsToItsEnd) {
+    rec.SourceFile = SharedMedia("h264_444_no_duration.flv");
+    if (rec.SourceFile.isEmpty()) GTEST_SKIP() << "the shared media folder is absent";
+    Open(false);
+    ASSERT_TRUE(prompts.messages.isEmpty()) << prompts.messages[0].text.toStdString();
+    EXPECT_EQ(dlg->Duration(), 0);
+    EXPECT_FALSE(dlg->trcRange->isEnabled());
+    EXPECT_FALSE(dlg->btnStartUp1->isEnabled());
+    AddText("To the end");
+    EXPECT_EQ(Row(0).Item.StartSecond, 0);
+    EXPECT_EQ(Row(0).Item.EndSecond, effects::kEndOfSource);
+    EXPECT_EQ(dlg->edtEnd->text().toStdString(), "end");
+    QTest::mouseClick(dlg->btnOk, Qt::LeftButton);
+    ASSERT_EQ(rec.WaterMarks.size(), 1);
+    EXPECT_EQ(rec.WaterMarks[0].EndSecond, effects::kEndOfSource);
+}
+
 TEST_F(WaterMarkTest, HelpOpensTheManualsSection) {
     rec.SourceFile = LosslessClip(1.0);
     Open();
