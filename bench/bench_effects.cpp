@@ -3,6 +3,7 @@
 #include "effects/Adjustments.h"
 #include "effects/FrameHook.h"
 #include "effects/WaterMark.h"
+#include "engine/HookStage.h"
 
 #include <benchmark/benchmark.h>
 #include <QGuiApplication>
@@ -13,7 +14,6 @@
 
 extern "C" {
 #include <libavutil/frame.h>
-#include <libswscale/swscale.h>
 }
 
 namespace {
@@ -154,12 +154,11 @@ BENCHMARK(BM_ProcessFrame)
     ->UseRealTime();
 
 // What the engine spends around the handler on every hooked frame: the
-// decoded yuv420p picture to BGR (bicubic, as the engine asks) and the BGR
-// picture back to yuv420p for the encoder (the filter graph's scale, bicubic).
-// Arg 0: the engine's bicubic flags; 1: SWS_POINT, for comparison.
+// decoded yuv420p picture to BGR and the drawn BGR picture back to yuv420p.
+// Arg 0: libswscale (bicubic, the engine's converter before libyuv); 1: the
+// engine's converter now (libyuv's vector code for this pair of formats).
 void BM_EngineBgrConversion(benchmark::State& state, bool toBgr) {
     using FramePtr = std::unique_ptr<AVFrame, decltype([](AVFrame* f) { av_frame_free(&f); })>;
-    using SwsPtr = std::unique_ptr<SwsContext, decltype([](SwsContext* c) { sws_freeContext(c); })>;
     const AVPixelFormat yuv = AV_PIX_FMT_YUV420P, bgr = AV_PIX_FMT_BGR24;
     FramePtr in(av_frame_alloc()), out(av_frame_alloc());
     in->width = out->width = kW;
@@ -175,24 +174,21 @@ void BM_EngineBgrConversion(benchmark::State& state, bool toBgr) {
         for (int y = 0; y < (toBgr && p ? kH / 2 : kH); ++y)
             for (int x = 0; x < in->linesize[p]; ++x)
                 in->data[p][y * in->linesize[p] + x] = uint8_t(gen());
-    const int flags = state.range(0) == 0 ? SWS_BICUBIC : SWS_POINT;
-    SwsPtr sws(sws_getContext(kW, kH, AVPixelFormat(in->format), kW, kH, AVPixelFormat(out->format),
-                              flags, nullptr, nullptr, nullptr));
-    if (!sws) {
-        state.SkipWithError("no scaler");
-        return;
-    }
+    fw::engine::TPictureConverter converter(/*generalOnly=*/state.range(0) == 0);
     for (auto _ : state) {
-        sws_scale(sws.get(), in->data, in->linesize, 0, kH, out->data, out->linesize);
+        if (!converter.Convert(in.get(), out.get())) state.SkipWithError("no conversion");
         benchmark::DoNotOptimize(out->data[0]);
     }
     state.SetItemsProcessed(state.iterations() * kW * kH);
 }
-BENCHMARK_CAPTURE(BM_EngineBgrConversion, yuv420p_to_bgr24, true)->Arg(0)->Arg(1)->ArgName("point");
+BENCHMARK_CAPTURE(BM_EngineBgrConversion, yuv420p_to_bgr24, true)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("libyuv");
 BENCHMARK_CAPTURE(BM_EngineBgrConversion, bgr24_to_yuv420p, false)
     ->Arg(0)
     ->Arg(1)
-    ->ArgName("point");
+    ->ArgName("libyuv");
 
 }  // namespace
 

@@ -50,18 +50,39 @@ LoadState LoadRaw(const QString& path, QByteArray* raw) {
     return LoadState::Loaded;
 }
 
+// Whether every line is one that a rewrite keeps: blank, a comment, a
+// section header or name=value. Anything else (text that is no INI file, a
+// line cut in half) would be dropped by the first rewrite.
+bool IsCleanIni(const QByteArray& raw) {
+    QByteArray text = raw;
+    if (text.startsWith("\xEF\xBB\xBF")) text.remove(0, 3);
+    for (const QByteArray& rawLine : text.split('\n')) {
+        const QByteArray line = rawLine.trimmed();
+        if (line.isEmpty() || line.startsWith(';') || line.startsWith('#')) continue;
+        if (line.startsWith('[')) {
+            if (line.endsWith(']') && line.size() > 2) continue;
+            return false;
+        }
+        const int eq = int(line.indexOf('='));
+        if (eq <= 0 || line.left(eq).trimmed().isEmpty()) return false;
+    }
+    return true;
+}
+
 struct Ini {
     Ini() : ini(/*isUtf8=*/true, /*multiKey=*/false, /*multiLine=*/false) { ini.SetSpaces(false); }
     CSimpleIniA ini;
 };
 
-LoadState Load(const QString& path, Ini& ini) {
+// `damaged` (optional) tells whether a file that loaded is not clean INI text.
+LoadState Load(const QString& path, Ini& ini, bool* damaged = nullptr) {
     QByteArray raw;
     LoadState state = LoadRaw(path, &raw);
     if (state == LoadState::Loaded && ini.ini.LoadData(raw.constData(), size_t(raw.size())) < 0) {
         ini.ini.Reset();
         return LoadState::Unreadable;
     }
+    if (damaged) *damaged = state == LoadState::Loaded && !IsCleanIni(raw);
     return state;
 }
 
@@ -115,9 +136,11 @@ bool Modify(const QString& path, Change change) {
     if (path.isEmpty()) return false;
     WriteLock lock(path);
     Ini ini;
-    LoadState state = Load(path, ini);
+    bool damaged = false;
+    LoadState state = Load(path, ini, &damaged);
     if (state == LoadState::Unreadable) return false;  // never replace what we cannot read
-    if (state == LoadState::Binary) {
+    // What the rewrite would drop is kept aside first, exactly as it was.
+    if (state == LoadState::Binary || damaged) {
         const QString kept = path + QStringLiteral(".damaged");
         QFile::remove(kept);
         if (!QFile::copy(path, kept)) return false;

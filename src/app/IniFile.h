@@ -13,7 +13,8 @@
 // change it and replace it atomically (temporary file + rename), so two
 // writers in different processes never lose each other's keys and a crash
 // never leaves a half-written file. A file that cannot be read is never
-// replaced; a binary file is kept as "<file>.damaged" before it is rewritten.
+// replaced; a binary file, or text with lines that are not INI lines (which
+// a rewrite would drop), is kept as "<file>.damaged" before it is rewritten.
 #pragma once
 
 #include <QList>

@@ -16,11 +16,11 @@
 #include "editors/WinFileInfo.h"
 #include "editors/WinPlayerView.h"
 #include "editors/WinTrackBar.h"
-#include "effects/FrameHook.h"
 #include "effects/WinWaterMark.h"
 #include "engine/Encoder.h"
 #include "engine/EngineLoader.h"
 #include "engine/Player.h"
+#include "jobs/ConversionSession.h"
 #include "jobs/OutputPath.h"
 #include "jobs/TimeTexts.h"
 #include "jobs/WinProgress.h"
@@ -401,6 +401,7 @@ void TfrmMain::BindEncoderEvents() {
         RunGuarded([&] { CCAVCTerminate(info); });
     };
     CCAVC->OnCustomHook = [this](engine::THookInfo& info) { CCAVCCustomHook(info); };
+    CCAVC->HookInBands = true;  // the conversion session works band by band
     CCAVC->OnLog = [this](const QString& line) { CCAVCLog(line); };
 }
 
@@ -510,7 +511,7 @@ bool TfrmMain::FormCloseQuery() {
     FFPlayer->ClosePlayback(false);
     previewPicture_ = QImage();
     run_ = TRunStart{};
-    taskEffects_.clear();
+    session_.reset();
     global_.reset();
     return true;
 }
@@ -971,9 +972,7 @@ void TfrmMain::btnStartClick() {
         }
         return;
     }
-    taskEffects_.clear();
-    for (int row : run_.TaskToRow) taskEffects_.push_back(FrameEffectsOf(tasks_.Row(row).Record));
-    hook_ = std::make_unique<effects::TFrameHookProcessor>();
+    session_ = std::make_unique<TConversionSession>(tasks_, run_);
     previewPicture_ = QImage();
 
     if (!frmProgress_) {
@@ -1033,19 +1032,15 @@ void TfrmMain::CCAVCTerminate(const engine::TTerminateInfo& info) {
     }
 }
 
-// Runs on the conversion thread; the effects table is fixed for the run.
+// Runs on the encoder's hook stage thread, never on the window's; the
+// session's effects are fixed for the run.
 void TfrmMain::CCAVCCustomHook(engine::THookInfo& info) {
-    if (info.TaskIndex < 0 || size_t(info.TaskIndex) >= taskEffects_.size() || !hook_ ||
-        !info.FrameBitmap)
-        return;
-    QString error;
-    if (!hook_->Process(*info.FrameBitmap, info.FrameTime, taskEffects_[size_t(info.TaskIndex)],
-                        &error, &info.ChangedRect))
-        throw std::runtime_error(error.toStdString());
+    if (session_) session_->Hook(info);
 }
 
-// Engine messages may come from the conversion thread; the log memo is
-// written on the window's own thread.
+// Engine messages are queued to the window's thread, but a caller that turns
+// that off would have them on the conversion threads; the log memo is written
+// on the window's own thread either way.
 void TfrmMain::CCAVCLog(const QString& line) {
     QMetaObject::invokeMethod(
         this,

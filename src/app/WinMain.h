@@ -31,6 +31,7 @@ class GlobalObjectScope;
 class IPowerOff;
 class IPrompts;
 class TFormatDropDown;
+class TConversionSession;
 class TPlayerView;
 class TTaskItemModel;
 class TTaskListView;
@@ -42,10 +43,6 @@ class TfrmProgress;
 class TfrmSettings;
 class TfrmWaterMark;
 
-namespace effects {
-class TFrameHookProcessor;
-struct TFrameEffects;
-}  // namespace effects
 namespace engine {
 class TFFmpegEncoder;
 class TFFPlayer;
@@ -172,8 +169,7 @@ class TfrmMain : public QMainWindow {
     std::unique_ptr<engine::TFFPlayer> FFPlayer;
     TaskListModel tasks_;
     TRunStart run_;  // the task-to-row map and the outputs of the current run
-    std::vector<effects::TFrameEffects> taskEffects_;
-    std::unique_ptr<effects::TFrameHookProcessor> hook_;
+    std::unique_ptr<TConversionSession> session_;  // the effects of the current run
     QImage previewPicture_;
     int currentSkin_ = -1;
     bool shown_ = false;

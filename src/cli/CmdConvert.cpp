@@ -6,10 +6,12 @@
 #include "cli/ConsolePrompts.h"
 #include "cli/EffectOptions.h"
 #include "cli/FileEdits.h"
+#include "cli/StopSignals.h"
 
 #include "effects/FrameHook.h"
 #include "engine/Encoder.h"
 #include "jobs/ConversionRun.h"
+#include "jobs/ConversionSession.h"
 #include "jobs/OptionsText.h"
 #include "jobs/TaskList.h"
 #include "jobs/TimeTexts.h"
@@ -21,9 +23,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QTimer>
 
-#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -75,9 +75,6 @@ bool FillTaskList(const ConvertArgs& args, engine::TFFmpegEncoder& encoder, IPro
     return true;
 }
 
-volatile std::sig_atomic_t g_interrupted = 0;
-extern "C" void OnInterrupt(int) { g_interrupted = 1; }
-
 // What convert and options share: the session, the engine and the task list
 // filled with the command's files and edits.
 struct FileCommand {
@@ -110,15 +107,8 @@ int RunConvert(const ConvertArgs& args) {
     if (!run.Started) return 1;
 
     // What the per-frame hook draws, per task; nothing changes during the run.
-    std::vector<effects::TFrameEffects> taskEffects;
-    for (int row : run.TaskToRow) taskEffects.push_back(FrameEffectsOf(list.Row(row).Record));
-    effects::TFrameHookProcessor hook;
-    encoder.OnCustomHook = [&](engine::THookInfo& info) {
-        QString error;
-        if (!hook.Process(*info.FrameBitmap, info.FrameTime, taskEffects.at(info.TaskIndex), &error,
-                          &info.ChangedRect))
-            throw std::runtime_error(error.toStdString());
-    };
+    TConversionSession effects(list, run);
+    effects.Attach(encoder);
     encoder.OnLog = [](const QString& line) {
         if (line.startsWith("Error")) std::fprintf(stderr, "%s\n", qPrintable(line));
     };
@@ -150,21 +140,12 @@ int RunConvert(const ConvertArgs& args) {
         std::fflush(stdout);
     };
 
-    std::signal(SIGINT, OnInterrupt);
-    std::signal(SIGTERM, OnInterrupt);
-    QTimer interruptPoll;
-    QObject::connect(&interruptPoll, &QTimer::timeout, [&] {
-        if (g_interrupted) {
-            interruptPoll.stop();
-            encoder.StopTasks(false);
-        }
-    });
-    interruptPoll.start(100);
+    // Ctrl+C, a kill or a closed terminal stop the batch; the engine removes
+    // the partial output of the task it was on.
+    StopSignals stopSignals([&] { encoder.StopTasks(false); });
     encoder.StartTask(1);
     QCoreApplication::exec();
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
-    return failures == 0 && !g_interrupted ? 0 : 1;
+    return failures == 0 && !stopSignals.Requested() ? 0 : 1;
 }
 
 int RunOptions(const ConvertArgs& args) {

@@ -1,23 +1,20 @@
 // framewright-cli encode INPUT OUTPUT [--in FIELD=VALUE]... [--out FIELD=VALUE]...
-// One encoder task with the named record fields. Ctrl+C cancels cleanly: the
-// engine removes its partial output.
+// One encoder task with the named record fields. Ctrl+C, SIGTERM and a closed
+// terminal cancel cleanly: the engine removes its partial output.
 #include "cli/CliCommands.h"
+#include "cli/StopSignals.h"
 
 #include "engine/Encoder.h"
 #include "engine/EngineLoader.h"
 #include "engine/RecordFields.h"
+#include "jobs/OutputBounds.h"
 
 #include <CLI/CLI.hpp>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QSocketNotifier>
 
-#include <fcntl.h>
 #include <unistd.h>
-#include <atomic>
-#include <csignal>
 #include <cstdio>
-#include <memory>
 
 namespace fw::cli {
 namespace {
@@ -30,46 +27,6 @@ struct EncodeArgs {
     bool verbose = false;
     bool emptyHook = false;
     bool wholeFrameHook = false;
-};
-
-// The write end of the pipe that turns SIGINT/SIGTERM into an event-loop
-// wake-up; a signal handler can reach nothing but a process-wide value.
-std::atomic<int> g_signalPipe{-1};
-
-void OnSignal(int) {
-    const int fd = g_signalPipe.load();
-    if (fd >= 0) {
-        const char c = 1;
-        [[maybe_unused]] const ssize_t n = write(fd, &c, 1);
-    }
-}
-
-// Catches SIGINT and SIGTERM while it lives.
-class SignalCatcher {
-  public:
-    SignalCatcher() {
-        if (pipe2(fds_, O_CLOEXEC | O_NONBLOCK) != 0) fds_[0] = fds_[1] = -1;
-        g_signalPipe = fds_[1];
-        struct sigaction sa {};
-        sa.sa_handler = &OnSignal;
-        sigemptyset(&sa.sa_mask);
-        sa.sa_flags = SA_RESTART;
-        sigaction(SIGINT, &sa, &oldInt_);
-        sigaction(SIGTERM, &sa, &oldTerm_);
-    }
-    ~SignalCatcher() {
-        sigaction(SIGINT, &oldInt_, nullptr);
-        sigaction(SIGTERM, &oldTerm_, nullptr);
-        g_signalPipe = -1;
-        for (int fd : fds_)
-            if (fd >= 0) close(fd);
-    }
-    int ReadFd() const { return fds_[0]; }
-
-  private:
-    int fds_[2] = {-1, -1};
-    struct sigaction oldInt_ {};
-    struct sigaction oldTerm_ {};
 };
 
 QString Clock(int64_t micros) {
@@ -115,6 +72,10 @@ int RunEncode(const EncodeArgs& args) {
     engine::TInputOptions in;
     engine::TOutputOptions out;
     if (!ParseFields(args.in, false, in, out) || !ParseFields(args.out, true, in, out)) return 2;
+    if (const QString error = CheckOutputBounds(out); !error.isEmpty()) {
+        std::fprintf(stderr, "--out: %s\n", qPrintable(error));
+        return 2;
+    }
     if (!engine::LoadEngineLibraries({})) {
         std::fprintf(stderr, "%s\n", qPrintable(engine::EngineLoadError()));
         return 1;
@@ -172,18 +133,10 @@ int RunEncode(const EncodeArgs& args) {
     if (args.verbose)
         encoder.OnLog = [](const QString& m) { std::fprintf(stderr, "%s\n", qPrintable(m)); };
 
-    SignalCatcher catcher;
-    std::unique_ptr<QSocketNotifier> notifier;
-    if (catcher.ReadFd() >= 0) {
-        notifier = std::make_unique<QSocketNotifier>(catcher.ReadFd(), QSocketNotifier::Read);
-        QObject::connect(notifier.get(), &QSocketNotifier::activated, [&] {
-            char buf[16];
-            while (read(catcher.ReadFd(), buf, sizeof buf) > 0) {
-            }
-            cancelled = true;
-            encoder.StopTasks(false);
-        });
-    }
+    StopSignals stopSignals([&] {
+        cancelled = true;
+        encoder.StopTasks(false);
+    });
     encoder.StartTask(1);
     loop.exec();
     encoder.StopTasks(true);

@@ -3,6 +3,7 @@
 
 #include "engine/AVProbe.h"
 #include "engine/EngineLoader.h"
+#include "engine/RecordFields.h"
 
 #include <CLI/CLI.hpp>
 #include <QJsonDocument>
@@ -19,50 +20,6 @@ struct ProbeArgs {
     bool json = false;
 };
 
-QJsonObject ToJson(const engine::TFileStreamInfo& f) {
-    return QJsonObject{{"StartTime", qint64(f.StartTime)},
-                       {"Duration", qint64(f.Duration)},
-                       {"BitRate", f.BitRate},
-                       {"TimeStamp", qint64(f.TimeStamp)},
-                       {"Year", f.Year},
-                       {"Track", f.Track},
-                       {"Title", f.Title},
-                       {"Author", f.Author},
-                       {"Copyright", f.Copyright},
-                       {"Comment", f.Comment},
-                       {"Album", f.Album},
-                       {"Genre", f.Genre}};
-}
-
-QJsonObject ToJson(const engine::TVideoStreamInfo& v) {
-    return QJsonObject{{"Language", v.Language},
-                       {"CodecText", v.CodecText},
-                       {"StartTimeBase", qint64(v.StartTimeBase)},
-                       {"StartTime", qint64(v.StartTime)},
-                       {"DurationBase", qint64(v.DurationBase)},
-                       {"Duration", qint64(v.Duration)},
-                       {"BitRate", v.BitRate},
-                       {"Height", v.Height},
-                       {"Width", v.Width},
-                       {"DisplayAspect", double(v.DisplayAspect)},
-                       {"PixelFormat", v.PixelFormat},
-                       {"FrameRateNum", v.FrameRateNum},
-                       {"FrameRateDen", v.FrameRateDen}};
-}
-
-QJsonObject ToJson(const engine::TAudioStreamInfo& a) {
-    return QJsonObject{{"Language", a.Language},
-                       {"CodecText", a.CodecText},
-                       {"StartTimeBase", qint64(a.StartTimeBase)},
-                       {"StartTime", qint64(a.StartTime)},
-                       {"DurationBase", qint64(a.DurationBase)},
-                       {"Duration", qint64(a.Duration)},
-                       {"BitRate", a.BitRate},
-                       {"Channels", a.Channels},
-                       {"SampleRate", a.SampleRate},
-                       {"SampleFormat", a.SampleFormat}};
-}
-
 int RunProbe(const ProbeArgs& args) {
     if (!engine::LoadEngineLibraries({})) {
         std::fprintf(stderr, "%s\n", qPrintable(engine::EngineLoadError()));
@@ -74,9 +31,9 @@ int RunProbe(const ProbeArgs& args) {
         return 1;
     }
     if (args.json) {
-        const QJsonObject doc{{"File", ToJson(probe.ReadFileInfo())},
-                              {"Video", ToJson(probe.ReadVideoInfo())},
-                              {"Audio", ToJson(probe.ReadAudioInfo())}};
+        const QJsonObject doc{{"File", engine::FileInfoFields().Json(probe.ReadFileInfo())},
+                              {"Video", engine::VideoInfoFields().Json(probe.ReadVideoInfo())},
+                              {"Audio", engine::AudioInfoFields().Json(probe.ReadAudioInfo())}};
         std::fputs(QJsonDocument(doc).toJson(QJsonDocument::Indented).constData(), stdout);
     } else {
         std::printf("%s\n", probe.ProbeInfoText().toUtf8().constData());

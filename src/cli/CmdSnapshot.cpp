@@ -59,12 +59,14 @@ int RunSnapshot(const SnapshotArgs& args) {
     }
     const int64_t micros = std::llround(args.seconds * 1e6);
     QImage frame;
-    if (!engine::GrabFrameAt(QString::fromLocal8Bit(args.file.c_str()), micros, &frame, &error)) {
+    int64_t frameTime = 0;  // from the file's own start, as the items' seconds
+    if (!engine::GrabFrameAt(QString::fromLocal8Bit(args.file.c_str()), micros, &frame, &error,
+                             &frameTime)) {
         std::fprintf(stderr, "%s: %s\n", args.file.c_str(), qPrintable(error));
         return 1;
     }
     effects::TFrameHookProcessor hook;
-    if (!hook.Process(frame, micros, fx, &error)) {
+    if (!hook.Process(frame, effects::SourceTimeOf(frameTime, 0), fx, &error)) {
         // What the conversion logs for such a frame; no picture is written.
         std::fprintf(stderr, "Error occurs OnCustomHook: %s\n", qPrintable(error));
         return 1;

@@ -121,10 +121,14 @@ bool TParser::Option(const QString& opt, const std::function<std::optional<QStri
         const auto v = value();
         if (!v || !FinishItem()) return false;
         const QString path = QFileInfo(*v).absoluteFilePath();
+        const auto unreadable = [&] {
+            return Fail(QStringLiteral("--image: \"%1\" cannot be read as a BMP picture").arg(*v));
+        };
+        // Only a regular file is opened: reading a pipe could wait for ever.
+        if (!QFileInfo(path).isFile()) return unreadable();
         QImageReader reader(path, "bmp");
         const QSize size = reader.size();
-        if (!QFileInfo(path).isFile() || !reader.canRead() || !size.isValid())
-            return Fail(QStringLiteral("--image: \"%1\" cannot be read as a BMP picture").arg(*v));
+        if (!reader.canRead() || !size.isValid()) return unreadable();
         item_.emplace();
         item_->Kind = effects::kImageItem;
         item_->ImageFile = path;

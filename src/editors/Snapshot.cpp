@@ -2,6 +2,7 @@
 
 #include "app/GlobalUnit.h"
 #include "app/IniFile.h"
+#include "jobs/OutputPath.h"
 #include "platform/Platform.h"
 #include "platform/Prompts.h"
 
@@ -18,13 +19,6 @@ namespace {
 
 const QString kSettings = QStringLiteral("settings");
 const QString kSnapOutPutDir = QStringLiteral("SnapOutPutDir");
-
-// Only an absolute folder can be used on this system (a stored "D:\shots"
-// would otherwise become a folder of that name in the current directory).
-bool MakeFolder(const QString& folder) {
-    if (!folder.startsWith(QLatin1Char('/'))) return false;
-    return QFileInfo(folder).isDir() || QDir().mkpath(folder);
-}
 
 void Write(const QImage& picture, const QString& path, const char* format, int quality) {
     QImageWriter writer(path, format);
@@ -48,20 +42,7 @@ TSnapshotSwitches ReadSnapshotSwitches() {
 }
 
 QString SnapshotFolder(IPrompts& prompts) {
-    const QString stored =
-        SettingsIni().ReadString(kSettings, kSnapOutPutDir, platform::DefaultFolderText());
-    QString folder = platform::ResolveFolder(stored);
-    if (!MakeFolder(folder)) {
-        const QString fallback = platform::DefaultFolderPath();
-        prompts.MessageBox(QStringLiteral("Warning"),
-                           QStringLiteral("Cannot create output directory:") + stored +
-                               QStringLiteral(".It will create default directory ") + fallback +
-                               QStringLiteral("!"),
-                           MsgIcon::Warning, MsgButtons::Ok);
-        QDir().mkpath(fallback);
-        SettingsIni().WriteString(kSettings, kSnapOutPutDir, fallback);
-        folder = fallback;
-    }
+    QString folder = PrepareStoredFolder(kSnapOutPutDir, prompts);
     if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
     return folder;
 }

@@ -105,19 +105,14 @@ void MapBytes(QImage& frame, const std::array<uint8_t, 256>& table, bool vector 
 }
 
 #ifdef FW_HAVE_VBMI_PATH
-// The full colour pass on 32 pixels (96 bytes) at a time, in 16-bit lanes:
-// the three channels are pulled apart, w = a - S[a] + S[v] is computed with
-// a = (b + g + r) / 3 and S[m] = ((m + 1) * saturation) >> 8 as exact integer
-// products, clamped to 0..255, interleaved again and mapped through the
-// 256-entry table out. The caller keeps saturation <= kVectorMaxSaturation so
-// that every value fits a signed 16-bit lane.
+// The full colour pass on 64 pixels (192 bytes) at a time, in 16-bit lanes:
+// the three channels are pulled apart straight into 16-bit lanes, w = a -
+// S[a] + S[v] is computed with a = (b + g + r) / 3 and S[m] = ((m + 1) *
+// saturation) >> 8 as exact integer products, packed back to bytes with
+// unsigned saturation (which is the clamp to 0..255), mapped through the
+// 256-entry table out and interleaved again. The caller keeps saturation <=
+// kVectorMaxSaturation so that every value fits a signed 16-bit lane.
 constexpr int kVectorMaxSaturation = 16384;
-
-// GCC 12's own intrinsic headers leave a deliberately undefined operand that
-// its -Wuninitialized then reports inside every inlined conversion.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
 // S[v] = ((v + 1) * saturation) >> 8 as the high half of (v + 1) * 128 times
 // saturation * 2: (v + 1) * 128 <= 32768 and saturation * 2 < 65536.
@@ -126,40 +121,51 @@ FW_VBMI inline __m512i ScaledLevel(__m512i v, __m512i sat2) {
                               sat2);
 }
 
-// clamp(G[s] + S[v], 0, 255) as bytes.
-FW_VBMI inline __m256i ClampedLevel(__m512i grey, __m512i v, __m512i sat2) {
-    const __m512i w = _mm512_add_epi16(grey, ScaledLevel(v, sat2));
-    return _mm512_cvtepi16_epi8(
-        _mm512_min_epi16(_mm512_max_epi16(w, _mm512_setzero_si512()), _mm512_set1_epi16(255)));
+// Where pixel p (0..63) of a channel lands when two vectors of 32 16-bit
+// lanes (pixels 0..31 and 32..63) are packed to bytes: packing works per
+// 128-bit lane, eight pixels of each vector at a time.
+constexpr int PackedPosition(int p) {
+    return p < 32 ? 16 * (p / 8) + p % 8 : 16 * ((p - 32) / 8) + 8 + (p - 32) % 8;
 }
 
-// One channel of 32 pixels from 96 bytes, widened to 16 bits.
-FW_VBMI inline __m512i Channel(__m512i in0, __m512i in1, __m512i pick) {
-    return _mm512_cvtepu8_epi16(_mm512_castsi512_si256(_mm512_permutex2var_epi8(in0, pick, in1)));
-}
+struct TColorShuffles {
+    // Pulling channel c of half h (pixels 32h..32h+31) into the even bytes.
+    uint8_t pick[2][3][64];
+    // Weaving the packed blue and green (first step) and red (second step)
+    // into output vector m (bytes 64m..64m+63 of the 64 pixels).
+    uint8_t weaveBG[3][64];
+    uint8_t weaveR[3][64];
+    uint64_t redMask[3];
+
+    constexpr TColorShuffles() : pick{}, weaveBG{}, weaveR{}, redMask{} {
+        for (int h = 0; h < 2; ++h)
+            for (int c = 0; c < 3; ++c)
+                for (int q = 0; q < 32; ++q) {
+                    pick[h][c][2 * q] = uint8_t((h == 0 ? 0 : 32) + 3 * q + c);
+                    pick[h][c][2 * q + 1] = 0;
+                }
+        for (int m = 0; m < 3; ++m)
+            for (int i = 0; i < 64; ++i) {
+                const int j = 64 * m + i, p = j / 3, c = j % 3;
+                const int at = PackedPosition(p);
+                weaveBG[m][i] = uint8_t(c == 1 ? 64 + at : at);
+                weaveR[m][i] = uint8_t(at);
+                if (c == 2) redMask[m] |= uint64_t(1) << i;
+            }
+    }
+};
+constexpr TColorShuffles kShuffles{};
 
 FW_VBMI void ColorRunsVbmi(uint8_t* first, qsizetype stride, int runs, qsizetype runPixels,
                            int saturation, const uint8_t* out) {
-    alignas(64) uint8_t pb[64], pg[64], pr[64], w0[64], w1[64];
-    for (int i = 0; i < 64; ++i) {
-        const int px = i & 31;  // only the low 32 bytes of a pick are used
-        pb[i] = uint8_t(3 * px);
-        pg[i] = uint8_t(3 * px + 1);
-        pr[i] = uint8_t(3 * px + 2);
+    constexpr __mmask64 kEven = 0x5555555555555555ULL;
+    __m512i pick[2][3], weaveBG[3], weaveR[3];
+    for (int h = 0; h < 2; ++h)
+        for (int c = 0; c < 3; ++c) pick[h][c] = _mm512_loadu_si512(kShuffles.pick[h][c]);
+    for (int m = 0; m < 3; ++m) {
+        weaveBG[m] = _mm512_loadu_si512(kShuffles.weaveBG[m]);
+        weaveR[m] = _mm512_loadu_si512(kShuffles.weaveR[m]);
     }
-    // The weave takes blue from bytes 0..31 and green from bytes 32..63 of
-    // its first operand, red from bytes 0..31 of the second (index 64 on).
-    auto weave = [](int k) {
-        const int px = k / 3, ch = k % 3;
-        return uint8_t(ch == 0 ? px : ch == 1 ? 32 + px : 64 + px);
-    };
-    for (int k = 0; k < 64; ++k) {
-        w0[k] = weave(k);
-        w1[k] = weave(64 + (k & 31));
-    }
-    const __m512i pickB = _mm512_load_si512(pb), pickG = _mm512_load_si512(pg);
-    const __m512i pickR = _mm512_load_si512(pr);
-    const __m512i weave0 = _mm512_load_si512(w0), weave1 = _mm512_load_si512(w1);
     const __m512i t0 = _mm512_loadu_si512(out), t1 = _mm512_loadu_si512(out + 64);
     const __m512i t2 = _mm512_loadu_si512(out + 128), t3 = _mm512_loadu_si512(out + 192);
     const __m512i sat2 = _mm512_set1_epi16(short(uint16_t(saturation * 2)));
@@ -168,32 +174,42 @@ FW_VBMI void ColorRunsVbmi(uint8_t* first, qsizetype stride, int runs, qsizetype
     for (int r = 0; r < runs; ++r) {
         uint8_t* p = first + qsizetype(r) * stride;
         for (qsizetype left = runPixels; left > 0;) {
-            const qsizetype bytes = std::min<qsizetype>(left, 32) * 3;
-            const __mmask64 m0 = bytes >= 64 ? ~__mmask64(0) : (__mmask64(1) << bytes) - 1;
-            const __mmask64 m1 = bytes <= 64 ? 0 : (__mmask64(1) << (bytes - 64)) - 1;
-            const __m512i in0 = _mm512_maskz_loadu_epi8(m0, p);
-            const __m512i in1 = _mm512_maskz_loadu_epi8(m1, p + 64);
-            const __m512i b = Channel(in0, in1, pickB), g = Channel(in0, in1, pickG);
-            const __m512i rd = Channel(in0, in1, pickR);
-            const __m512i a =
-                _mm512_mulhi_epu16(_mm512_add_epi16(_mm512_add_epi16(b, g), rd), third);
-            const __m512i grey = _mm512_sub_epi16(a, ScaledLevel(a, sat2));  // G[s]
-            const __m512i bg =
-                _mm512_inserti64x4(_mm512_zextsi256_si512(ClampedLevel(grey, b, sat2)),
-                                   ClampedLevel(grey, g, sat2), 1);
-            const __m512i rr = _mm512_zextsi256_si512(ClampedLevel(grey, rd, sat2));
-            const __m512i o0 = _mm512_permutex2var_epi8(bg, weave0, rr);
-            _mm512_mask_storeu_epi8(p, m0, MapVbmi(o0, t0, t1, t2, t3));
-            if (m1) {
-                const __m512i o1 = _mm512_permutex2var_epi8(bg, weave1, rr);
-                _mm512_mask_storeu_epi8(p + 64, m1, MapVbmi(o1, t0, t1, t2, t3));
+            const qsizetype bytes = std::min<qsizetype>(left, 64) * 3;
+            __mmask64 mask[3];
+            for (int m = 0; m < 3; ++m) {
+                const qsizetype in = std::clamp<qsizetype>(bytes - 64 * m, 0, 64);
+                mask[m] = in >= 64 ? ~__mmask64(0) : (__mmask64(1) << in) - 1;
+            }
+            const __m512i in0 = _mm512_maskz_loadu_epi8(mask[0], p);
+            const __m512i in1 = _mm512_maskz_loadu_epi8(mask[1], p + 64);
+            const __m512i in2 = _mm512_maskz_loadu_epi8(mask[2], p + 128);
+            __m512i packed[3];
+            __m512i w[2][3];
+            for (int h = 0; h < 2; ++h) {
+                const __m512i lo = h == 0 ? in0 : in1, hi = h == 0 ? in1 : in2;
+                __m512i v[3];
+                for (int c = 0; c < 3; ++c)
+                    v[c] = _mm512_maskz_permutex2var_epi8(kEven, lo, pick[h][c], hi);
+                const __m512i a =
+                    _mm512_mulhi_epu16(_mm512_add_epi16(_mm512_add_epi16(v[0], v[1]), v[2]), third);
+                const __m512i grey = _mm512_sub_epi16(a, ScaledLevel(a, sat2));  // G[s]
+                for (int c = 0; c < 3; ++c)
+                    w[h][c] = _mm512_add_epi16(grey, ScaledLevel(v[c], sat2));
+            }
+            for (int c = 0; c < 3; ++c)
+                packed[c] = MapVbmi(_mm512_packus_epi16(w[0][c], w[1][c]), t0, t1, t2, t3);
+            for (int m = 0; m < 3; ++m) {
+                if (!mask[m]) break;
+                const __m512i bg = _mm512_permutex2var_epi8(packed[0], weaveBG[m], packed[1]);
+                const __m512i o =
+                    _mm512_mask_permutexvar_epi8(bg, kShuffles.redMask[m], weaveR[m], packed[2]);
+                _mm512_mask_storeu_epi8(p + 64 * m, mask[m], o);
             }
             p += bytes;
             left -= bytes / 3;
         }
     }
 }
-#pragma GCC diagnostic pop
 #endif
 
 }  // namespace
@@ -423,6 +439,14 @@ void AdjustColors(QImage& frame, int brightness, int contrast, int saturation) {
 }
 
 namespace detail {
+bool VectorPathAvailable() {
+#ifdef FW_HAVE_VBMI_PATH
+    return HasVbmi();
+#else
+    return false;
+#endif
+}
+
 void MapChannelBytes(QImage& frame, const std::array<uint8_t, 256>& table, bool vector) {
     On24Bit(frame, [&](QImage& f) { MapBytes(f, table, vector); });
 }

@@ -22,8 +22,9 @@ inline constexpr int kNeutralContrast = 0;
 inline constexpr int kNeutralSaturation = 255;
 inline constexpr int kNeutralExposure = 0;
 
-// The tables of the colour pass. Built anew for every frame from the three
-// values; exposed so tests can check single entries.
+// The tables of the colour pass, built from the three values (the
+// conversion's handler keeps them while the values stay, see TAdjustPlan);
+// exposed so tests can check single entries.
 struct TColorTables {
     std::array<uint8_t, 256> Contrast{};     // C: contrast curve around level 170
     std::array<uint8_t, 256> Level{};        // L: brightness, then the contrast curve
@@ -127,6 +128,9 @@ inline bool ExposurePassRuns(int exposure) {
 }
 
 namespace detail {
+// Whether this machine runs the vector passes (AVX-512 with VBMI); without
+// them `vector = true` runs the portable loop too.
+bool VectorPathAvailable();
 // The per-byte table pass; vector = false forces the portable loop that
 // machines without the vector instructions run (tests compare the two).
 void MapChannelBytes(QImage& frame, const std::array<uint8_t, 256>& table, bool vector);

@@ -2,6 +2,7 @@
 
 #include "effects/Adjustments.h"
 #include "effects/ImageItem.h"
+#include "engine/FieldTable.h"
 
 #include <QFileInfo>
 #include <QImageReader>
@@ -19,6 +20,13 @@ bool HookSwitchedOn(const TFrameEffects& fx) {
     if (ExposurePassRuns(fx.Exposure)) return true;
     return !fx.WaterMarks.isEmpty() &&
            (!fx.WaterMarks[0].Text.isEmpty() || !fx.WaterMarks[0].ImageFile.isEmpty());
+}
+
+int64_t SourceTimeOf(int64_t frameTime, int64_t clockZeroInSource) {
+    int64_t t = 0;
+    if (!__builtin_add_overflow(frameTime, clockZeroInSource, &t)) return t;
+    return clockZeroInSource > 0 ? std::numeric_limits<int64_t>::max()
+                                 : std::numeric_limits<int64_t>::min();
 }
 
 bool ItemVisibleAt(const TWmRec& item, int64_t second) {
@@ -45,47 +53,65 @@ QString ColorText(QRgb c) {
     return QStringLiteral("%1").arg(c & 0xffffff, 6, 16, QChar('0')).toUpper();
 }
 
-void AddIfChanged(QStringList& lines, const QString& name, const QString& value,
-                  const QString& neutral) {
-    if (value != neutral) lines << name + "=" + value;
+// A colour field, read as RRGGBB.
+engine::TField<TWmRec> Colour(const char* name, QRgb TWmRec::*member) {
+    return {
+        name, [member](const TWmRec& r) { return engine::TFieldValue(ColorText(r.*member)); }, {}};
+}
+engine::TField<TWmRec> FontColour() {
+    return {"Font.Color",
+            [](const TWmRec& r) { return engine::TFieldValue(ColorText(r.Font.Color)); },
+            {}};
+}
+
+const engine::TFieldTable<TFrameEffects>& EffectFields() {
+    using E = TFrameEffects;
+    static const engine::TFieldTable<E> fields = {
+        engine::Field("Brightness", &E::Brightness),
+        engine::Field("Contrast", &E::Contrast),
+        engine::Field("Saturation", &E::Saturation),
+        engine::Field("Exposure", &E::Exposure),
+    };
+    return fields;
+}
+
+const engine::TFieldTable<TWmRec>& ItemFields() {
+    using W = TWmRec;
+    using F = TWmFont;
+    using engine::Field;
+    static const engine::TFieldTable<W> fields = {
+        Field("Text", &W::Text),
+        Field("Font.Name", &W::Font, &F::Name),
+        Field("Font.Size", &W::Font, &F::Size),
+        Field("Font.Style", &W::Font, &F::Style),
+        FontColour(),
+        Field("TextLeft", &W::TextLeft),
+        Field("TextTop", &W::TextTop),
+        Field("TextWidth", &W::TextWidth),
+        Field("TextHeight", &W::TextHeight),
+        Field("TextOpacity", &W::TextOpacity),
+        Colour("BackColor", &W::BackColor),
+        Field("HasBackground", &W::HasBackground),
+        Field("ImageFile", &W::ImageFile),
+        Field("ImageLeft", &W::ImageLeft),
+        Field("ImageTop", &W::ImageTop),
+        Field("ImageWidth", &W::ImageWidth),
+        Field("ImageHeight", &W::ImageHeight),
+        Field("ImageOpacity", &W::ImageOpacity),
+        Field("Kind", &W::Kind),
+        Field("StartSecond", &W::StartSecond),
+        Field("EndSecond", &W::EndSecond),
+    };
+    return fields;
 }
 
 }  // namespace
 
 QString DescribeEffects(const TFrameEffects& fx) {
-    const TFrameEffects none;
-    QStringList lines;
-    auto num = [](qint64 v) { return QString::number(v); };
-    AddIfChanged(lines, "Brightness", num(fx.Brightness), num(none.Brightness));
-    AddIfChanged(lines, "Contrast", num(fx.Contrast), num(none.Contrast));
-    AddIfChanged(lines, "Saturation", num(fx.Saturation), num(none.Saturation));
-    AddIfChanged(lines, "Exposure", num(fx.Exposure), num(none.Exposure));
-    const TWmRec d;
-    for (int i = 0; i < fx.WaterMarks.size(); ++i) {
-        const TWmRec& w = fx.WaterMarks[i];
-        const QString p = QStringLiteral("WaterMarks[%1].").arg(i);
-        AddIfChanged(lines, p + "Text", w.Text, d.Text);
-        AddIfChanged(lines, p + "Font.Name", w.Font.Name, d.Font.Name);
-        AddIfChanged(lines, p + "Font.Size", num(w.Font.Size), num(d.Font.Size));
-        AddIfChanged(lines, p + "Font.Style", num(w.Font.Style), num(d.Font.Style));
-        AddIfChanged(lines, p + "Font.Color", ColorText(w.Font.Color), ColorText(d.Font.Color));
-        AddIfChanged(lines, p + "TextLeft", num(w.TextLeft), num(d.TextLeft));
-        AddIfChanged(lines, p + "TextTop", num(w.TextTop), num(d.TextTop));
-        AddIfChanged(lines, p + "TextWidth", num(w.TextWidth), num(d.TextWidth));
-        AddIfChanged(lines, p + "TextHeight", num(w.TextHeight), num(d.TextHeight));
-        AddIfChanged(lines, p + "TextOpacity", num(w.TextOpacity), num(d.TextOpacity));
-        AddIfChanged(lines, p + "BackColor", ColorText(w.BackColor), ColorText(d.BackColor));
-        AddIfChanged(lines, p + "HasBackground", num(w.HasBackground), num(d.HasBackground));
-        AddIfChanged(lines, p + "ImageFile", w.ImageFile, d.ImageFile);
-        AddIfChanged(lines, p + "ImageLeft", num(w.ImageLeft), num(d.ImageLeft));
-        AddIfChanged(lines, p + "ImageTop", num(w.ImageTop), num(d.ImageTop));
-        AddIfChanged(lines, p + "ImageWidth", num(w.ImageWidth), num(d.ImageWidth));
-        AddIfChanged(lines, p + "ImageHeight", num(w.ImageHeight), num(d.ImageHeight));
-        AddIfChanged(lines, p + "ImageOpacity", num(w.ImageOpacity), num(d.ImageOpacity));
-        AddIfChanged(lines, p + "Kind", num(w.Kind), num(d.Kind));
-        AddIfChanged(lines, p + "StartSecond", num(w.StartSecond), num(d.StartSecond));
-        AddIfChanged(lines, p + "EndSecond", num(w.EndSecond), num(d.EndSecond));
-    }
+    QStringList lines = EffectFields().Changed(fx, {}, {}, true);
+    for (int i = 0; i < fx.WaterMarks.size(); ++i)
+        lines << ItemFields().Changed(fx.WaterMarks[i], {},
+                                      QStringLiteral("WaterMarks[%1].").arg(i), true);
     return lines.isEmpty() ? QString() : lines.join('\n') + '\n';
 }
 
@@ -130,48 +156,141 @@ QImage TFrameHookProcessor::Picture(const QString& path, QString* error) {
     return entry.Image;
 }
 
-bool TFrameHookProcessor::Process(QImage& frame, int64_t frameTimeMicros, const TFrameEffects& fx,
-                                  QString* error, QRect* changed) {
+void TFrameHookProcessor::DrawItem(QImage& frame, const TWmRec& item, const QImage& picture,
+                                   int index) {
+    if (item.Kind != kTextItem) {
+        if (DrawnPictureSize(item, picture) == picture.size()) {
+            BlendBitmap(frame, picture, item.ImageLeft, item.ImageTop, item.ImageOpacity);
+            return;
+        }
+        // Stretched in the editor: drawn scaled to the saved box, which is
+        // the same on every frame while the item and its picture stay.
+        const QRect visible = DrawnPictureBox(item, picture) & frame.rect();
+        if (visible.isEmpty()) return;
+        TStretched& kept = stretched_[index];
+        if (kept.Part.isNull() || kept.Visible != visible || kept.Picture != picture.cacheKey() ||
+            !(kept.Item == item)) {
+            kept.Item = item;
+            kept.Visible = visible;
+            kept.Picture = picture.cacheKey();
+            kept.Part = StretchedPicturePart(item, picture, visible);
+        }
+        BlendBitmap(frame, kept.Part, visible.x(), visible.y(), item.ImageOpacity);
+        return;
+    }
+    if (!item.HasBackground) {
+        DrawTextItem(frame, item);
+        return;
+    }
+    // A box over its own background looks the same on every frame.
+    const QRect visible = VisibleTextBox(frame, item);
+    if (visible.isEmpty()) return;
+    TTextBox& kept = textBoxes_[index];
+    if (kept.Box.isNull() || kept.Visible != visible || !(kept.Item == item)) {
+        kept.Item = item;
+        kept.Visible = visible;
+        kept.Box = RenderTextBox(frame, item, visible);
+    }
+    BlendBitmap(frame, kept.Box, visible.x(), visible.y(), item.TextOpacity);
+}
+
+bool TFrameHookProcessor::Process(QImage& frame, int64_t sourceTimeMicros, const TFrameEffects& fx,
+                                  QString* error, QRect* changed, const TRowAccess* rows) {
     std::lock_guard lock(mutex_);
     if (changed) *changed = QRect();
-    const int64_t second = FrameSecond(frameTimeMicros);
+    const int64_t second = FrameSecond(sourceTimeMicros);
 
     // Every picture this frame needs is loaded before the frame is touched, so
     // a picture that fails leaves the frame exactly as it came in.
     for (auto& p : pictures_) p.UsedNow = false;
     // Shared copies, not pointers: the cache may move its entries.
     QVarLengthArray<QImage, 8> pictures;
+    // Each visible item's box in the frame; empty for items not drawn.
+    QVarLengthArray<QRect, 8> boxes;
     for (const TWmRec& item : fx.WaterMarks) {
         QImage picture;
-        if (item.Kind == kImageItem && ItemVisibleAt(item, second)) {
-            QString why;
-            picture = Picture(item.ImageFile, &why);
-            if (picture.isNull()) {
-                if (error) *error = why;
-                return false;
+        QRect box;
+        if (ItemVisibleAt(item, second)) {
+            if (item.Kind == kImageItem) {
+                QString why;
+                picture = Picture(item.ImageFile, &why);
+                if (picture.isNull()) {
+                    if (error) *error = why;
+                    return false;
+                }
+                box = DrawnPictureBox(item, picture);
+            } else {
+                box = ItemBox(item.TextLeft, item.TextTop, item.TextWidth, item.TextHeight);
             }
         }
         pictures.append(picture);
+        boxes.append(box & frame.rect());
     }
     // Pictures of items that are no longer shown are dropped once the cache grows.
     if (pictures_.size() > 8) pictures_.removeIf([](const auto& p) { return !p.value().UsedNow; });
+    if (textBoxes_.size() > fx.WaterMarks.size()) textBoxes_.clear();
+    if (stretched_.size() > fx.WaterMarks.size()) stretched_.clear();
 
     const TAdjustPlan& plan = Plan(fx);
-    plan.Apply(frame, &workers_);
     QRect drawn = plan.Changes() ? frame.rect() : QRect();
-    for (int i = 0; i < fx.WaterMarks.size(); ++i) {
-        const TWmRec& item = fx.WaterMarks[i];
-        if (!ItemVisibleAt(item, second)) continue;
-        if (item.Kind == kTextItem) {
-            DrawTextItem(frame, item);
-            drawn |= ItemBox(item.TextLeft, item.TextTop, item.TextWidth, item.TextHeight);
-        } else {
-            // At the box the editor saved: scaled when it was stretched there.
-            DrawImageItem(frame, item, pictures[i]);
-            drawn |= DrawnPictureBox(item, pictures[i]);
-        }
-    }
+    for (const QRect& box : boxes) drawn |= box;
     if (changed) *changed = drawn & frame.rect();
+    auto drawItemsIn = [&](int y0, int y1) {
+        for (int i = 0; i < fx.WaterMarks.size(); ++i)
+            if (!boxes[i].isEmpty() && boxes[i].top() < y1 && boxes[i].bottom() >= y0)
+                DrawItem(frame, fx.WaterMarks[i], pictures[i], i);
+    };
+    const int h = frame.height();
+    if (!rows) {
+        plan.Apply(frame, &workers_);
+        drawItemsIn(0, h);
+        return true;
+    }
+
+    // Band by band. A band ends on a whole step of rows and never inside an
+    // item's box, so every item is drawn whole, after the adjustments of all
+    // its rows, and overlapping items share a band.
+    const int step = std::max(1, rows->Step);
+    auto roundUp = [&](int y) { return std::min(h, (y + step - 1) / step * step); };
+    auto bandEnd = [&](int from, int wanted) {
+        int end = roundUp(wanted);
+        for (bool moved = true; moved;) {
+            moved = false;
+            for (const QRect& box : boxes)
+                if (!box.isEmpty() && box.top() < end && box.bottom() + 1 > end) {
+                    end = roundUp(box.bottom() + 1);
+                    moved = true;
+                }
+        }
+        return std::max(end, std::min(h, from + 1));
+    };
+    uchar* bits = frame.bits();
+    const qsizetype stride = frame.bytesPerLine();
+    auto band = [&](int y0, int y1) {
+        rows->Fill(y0, y1);
+        plan.ApplyRows(bits, stride, frame.width(), y0, y1);
+        drawItemsIn(y0, y1);
+        rows->Return(y0, y1);
+    };
+    if (plan.Changes()) {
+        for (int y = 0; y < h;) {
+            const int end = bandEnd(y, y + kBandRows);
+            band(y, end);
+            y = end;
+        }
+        return true;
+    }
+    // Only the items' rows, from the top down.
+    for (int y = 0; y < h;) {
+        int top = h;
+        for (const QRect& box : boxes)
+            if (!box.isEmpty() && box.bottom() >= y) top = std::min(top, std::max(y, box.top()));
+        if (top >= h) break;
+        const int from = top / step * step;
+        const int end = bandEnd(from, top + 1);
+        band(from, end);
+        y = end;
+    }
     return true;
 }
 

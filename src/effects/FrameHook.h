@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 namespace fw::effects {
@@ -33,32 +34,62 @@ bool HookSwitchedOn(const TFrameEffects& fx);
 // "Brightness=300", "WaterMarks[0].Text=Hello". Colours as RRGGBB, flags 1/0.
 QString DescribeEffects(const TFrameEffects& fx);
 
-// The whole-second of a frame time: truncated toward zero, so -0.5 s is second 0.
-inline int64_t FrameSecond(int64_t frameTimeMicros) {
-    return frameTimeMicros / 1000000;
+// Item seconds are seconds of the source, counted from the file's own start.
+// A frame time read on another clock is moved onto that one by where the
+// clock's zero lies in the source: the trim start for a conversion's frames
+// (their times count from the start of the output), minus the file's start
+// time for a player's stream times, 0 for times that already count from the
+// file's start (a snapshot's). Microseconds; saturates instead of wrapping.
+int64_t SourceTimeOf(int64_t frameTime, int64_t clockZeroInSource);
+
+// The whole-second of a source time: truncated toward zero, so -0.5 s is second 0.
+inline int64_t FrameSecond(int64_t sourceTimeMicros) {
+    return sourceTimeMicros / 1000000;
 }
 // Whether an item is drawn at a frame of that second (both bounds inclusive)
 // and has something to draw.
 bool ItemVisibleAt(const TWmRec& item, int64_t second);
 
-// One per conversion. Process() is called on the conversion thread for one
-// frame at a time. Between frames it keeps loaded pictures (by path, file size
-// and modification time), the adjustment tables of the last values and a few
-// worker threads that take bands of each large frame; the picture drawn is
-// the same as without any of them.
+// How the handler reaches the rows of a frame that is converted band by band
+// (the encoder's band mode, seen from here): Fill converts rows [y0, y1) of
+// the source into the picture, Return hands them back; bands start on
+// multiples of Step rows. Rows never returned are taken as unchanged.
+struct TRowAccess {
+    int Step = 1;
+    std::function<void(int, int)> Fill;
+    std::function<void(int, int)> Return;
+};
+
+// The per-frame handler. One serves every task of a conversion run (the
+// frames of all of them, one frame at a time: calls are serialised by a lock,
+// so it may be called from several threads). Between frames it keeps loaded
+// pictures (by path, file size and modification time), the adjustment tables
+// of the last values, text boxes drawn over their own background, and a few
+// worker threads that take bands of each large whole frame; the picture drawn
+// is the same as without any of them.
 class TFrameHookProcessor {
   public:
-    // bands: how many bands the adjustments of a large frame are split into
-    // (0: one per processor core, up to four; 1: all on the calling thread).
+    // bands: how many bands the adjustments of a large whole frame are split
+    // into (0: one per processor core, up to four; 1: all on the calling thread).
     explicit TFrameHookProcessor(int bands = 0);
 
-    // Applies the adjustments, then every item visible at this frame's second
-    // in array order. When a visible picture cannot be loaded it returns false
-    // with the reason and leaves the frame exactly as it came in; the next
-    // call tries the file again. *changed (when given) receives the part of the
-    // frame that may have been drawn into; no pixel outside it changes.
-    bool Process(QImage& frame, int64_t frameTimeMicros, const TFrameEffects& fx, QString* error,
-                 QRect* changed = nullptr);
+    // Applies the adjustments, then every item visible at this source time's
+    // second in array order. When a visible picture cannot be loaded it
+    // returns false with the reason and leaves the frame exactly as it came
+    // in; the next call tries the file again. *changed (when given) receives
+    // the part of the frame that may have been drawn into; no pixel outside it
+    // changes.
+    //
+    // With `rows`, the frame comes in unfilled and is worked band by band:
+    // each band is filled, adjusted, drawn into and returned while it is in
+    // the cache (a band holds every item that crosses it whole, so items
+    // still overlap in array order); without adjustments only the items'
+    // rows are filled and returned. Nothing is filled when it returns false.
+    bool Process(QImage& frame, int64_t sourceTimeMicros, const TFrameEffects& fx, QString* error,
+                 QRect* changed = nullptr, const TRowAccess* rows = nullptr);
+
+    // Rows per band in band mode (before widening to whole items).
+    static constexpr int kBandRows = 32;
 
   private:
     struct TPicture {
@@ -67,12 +98,25 @@ class TFrameHookProcessor {
         QImage Image;  // Format_BGR888
         bool UsedNow = false;
     };
+    struct TTextBox {
+        TWmRec Item;
+        QRect Visible;
+        QImage Box;  // Format_BGR888
+    };
+    struct TStretched {
+        TWmRec Item;
+        QRect Visible;
+        qint64 Picture = 0;  // cache key of the picture it was scaled from
+        QImage Part;         // Format_BGR888
+    };
     QImage Picture(const QString& path, QString* error);  // null on failure
-
     const TAdjustPlan& Plan(const TFrameEffects& fx);
+    void DrawItem(QImage& frame, const TWmRec& item, const QImage& picture, int index);
 
     std::mutex mutex_;
     QHash<QString, TPicture> pictures_;
+    QHash<int, TTextBox> textBoxes_;    // by item index, for boxes with a background
+    QHash<int, TStretched> stretched_;  // by item index, for stretched pictures
     int planValues_[4] = {kNeutralBrightness, kNeutralContrast, kNeutralSaturation,
                           kNeutralExposure};
     TAdjustPlan plan_;  // for planValues_; neutral values change nothing

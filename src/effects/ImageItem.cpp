@@ -44,22 +44,15 @@ QRect DrawnPictureBox(const TWmRec& item, const QImage& picture) {
                  QPoint(near(left + size.width()) - 1, near(top + size.height()) - 1));
 }
 
-void DrawImageItem(QImage& frame, const TWmRec& item, const QImage& picture) {
-    if (frame.isNull() || picture.isNull()) return;
+QImage StretchedPicturePart(const TWmRec& item, const QImage& picture, const QRect& visible) {
+    if (picture.isNull() || visible.isEmpty()) return {};
     const QSize size = DrawnPictureSize(item, picture);
-    if (size == picture.size()) {
-        BlendBitmap(frame, picture, item.ImageLeft, item.ImageTop, item.ImageOpacity);
-        return;
-    }
-    const QRect visible = DrawnPictureBox(item, picture) & frame.rect();
-    if (visible.isEmpty() || item.ImageOpacity <= 0) return;
-    // The visible part of the stretched picture, scaled from the whole
-    // picture so that every part samples the same places.
-    QImage patch(visible.size(), QImage::Format_RGB32);
-    if (patch.isNull()) return;
-    patch.fill(Qt::black);
+    // Scaled from the whole picture, so that every part samples the same places.
+    QImage part(visible.size(), QImage::Format_RGB32);
+    if (part.isNull()) return {};
+    part.fill(Qt::black);
     {
-        QPainter painter(&patch);
+        QPainter painter(&part);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         const QRectF target(double(int64_t(item.ImageLeft) - visible.left()),
@@ -67,7 +60,19 @@ void DrawImageItem(QImage& frame, const TWmRec& item, const QImage& picture) {
                             size.height());
         painter.drawImage(target, picture);
     }
-    BlendBitmap(frame, patch, visible.left(), visible.top(), item.ImageOpacity);
+    return part.convertToFormat(QImage::Format_BGR888);
+}
+
+void DrawImageItem(QImage& frame, const TWmRec& item, const QImage& picture) {
+    if (frame.isNull() || picture.isNull()) return;
+    if (DrawnPictureSize(item, picture) == picture.size()) {
+        BlendBitmap(frame, picture, item.ImageLeft, item.ImageTop, item.ImageOpacity);
+        return;
+    }
+    const QRect visible = DrawnPictureBox(item, picture) & frame.rect();
+    if (visible.isEmpty() || item.ImageOpacity <= 0) return;
+    BlendBitmap(frame, StretchedPicturePart(item, picture, visible), visible.left(), visible.top(),
+                item.ImageOpacity);
 }
 
 }  // namespace fw::effects

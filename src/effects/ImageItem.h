@@ -26,6 +26,11 @@ QSize DrawnPictureSize(const TWmRec& item, const QImage& picture);
 // Where the picture lands in frame pixels (before clipping to the frame).
 QRect DrawnPictureBox(const TWmRec& item, const QImage& picture);
 
+// The part `visible` (frame pixels, inside the drawn box) of the picture
+// scaled smoothly to the item's box, as DrawImageItem blends it. It does not
+// depend on the frame, so it can be kept while the item and its place stay.
+QImage StretchedPicturePart(const TWmRec& item, const QImage& picture, const QRect& visible);
+
 // Blends the picture into the frame with its top-left corner at (ImageLeft,
 // ImageTop) and ImageOpacity: at its own size exactly as BlendBitmap does,
 // or, for a stretched box, scaled smoothly to the box. Only the part inside

@@ -95,17 +95,19 @@ void BlendBitmap(QImage& frame, const QImage& source, int x, int y, int a) {
     }
 }
 
-void DrawTextItem(QImage& frame, const TWmRec& item) {
+QRect VisibleTextBox(const QImage& frame, const TWmRec& item) {
     if (item.Text.isEmpty() || item.TextWidth <= 0 || item.TextHeight <= 0 || frame.isNull())
-        return;
+        return QRect();
     const int64_t left = std::max<int64_t>(item.TextLeft, 0);
     const int64_t top = std::max<int64_t>(item.TextTop, 0);
     const int64_t right = std::min<int64_t>(int64_t(item.TextLeft) + item.TextWidth, frame.width());
     const int64_t bottom =
         std::min<int64_t>(int64_t(item.TextTop) + item.TextHeight, frame.height());
-    if (right <= left || bottom <= top) return;
-    const QRect visible(int(left), int(top), int(right - left), int(bottom - top));
+    if (right <= left || bottom <= top) return QRect();
+    return QRect(int(left), int(top), int(right - left), int(bottom - top));
+}
 
+QImage RenderTextBox(const QImage& frame, const TWmRec& item, const QRect& visible) {
     // Only the visible part of the box is rasterised; the text keeps its
     // place relative to the box's corner.
     QImage box;
@@ -116,17 +118,25 @@ void DrawTextItem(QImage& frame, const TWmRec& item) {
         // The frame as it is now (after the adjustments and the earlier items).
         box = frame.copy(visible).convertToFormat(QImage::Format_RGB32);
     }
-    if (box.isNull()) return;
+    if (box.isNull()) return box;
     {
         QPainter painter(&box);
         painter.setFont(ToQFont(item.Font));
         painter.setPen(QColor::fromRgb(item.Font.Color));
         painter.setBackgroundMode(Qt::TransparentMode);
-        const QRect textBox(int(item.TextLeft - left), int(item.TextTop - top), item.TextWidth,
-                            item.TextHeight);
+        const QRect textBox(int(item.TextLeft - visible.x()), int(item.TextTop - visible.y()),
+                            item.TextWidth, item.TextHeight);
         painter.setClipRect(textBox);
         painter.drawText(textBox, kTextFlags, item.Text);
     }
+    return box.convertToFormat(QImage::Format_BGR888);
+}
+
+void DrawTextItem(QImage& frame, const TWmRec& item) {
+    const QRect visible = VisibleTextBox(frame, item);
+    if (visible.isEmpty()) return;
+    const QImage box = RenderTextBox(frame, item, visible);
+    if (box.isNull()) return;
     BlendBitmap(frame, box, visible.x(), visible.y(), item.TextOpacity);
 }
 

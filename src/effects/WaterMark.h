@@ -76,6 +76,15 @@ QSize MeasureText(const TWmRec& item);
 // written. frame is 24-bit (BGR888 or RGB888); source may be any format.
 void BlendBitmap(QImage& frame, const QImage& source, int x, int y, int a);
 
+// The part of a text item's box inside the frame; empty when nothing of it is
+// drawn (no text, an empty box, or a box outside the frame).
+QRect VisibleTextBox(const QImage& frame, const TWmRec& item);
+// The visible part of a text item's box as it is blended into the frame: the
+// text drawn over BackColor, or, for a transparent box, over the frame's own
+// pixels of that part. Format_BGR888. With a background the result does not
+// depend on the frame, so it can be kept while the item and its place stay.
+QImage RenderTextBox(const QImage& frame, const TWmRec& item, const QRect& visible);
+
 // Draws a text item into the frame: the box (TextLeft, TextTop, TextWidth,
 // TextHeight) filled with BackColor or, when transparent, holding the frame's
 // own pixels; the text from the box's top-left corner at its natural size;

@@ -7,6 +7,7 @@
 #include "editors/WinPlayerView.h"
 #include "editors/WinTrackBar.h"
 #include "effects/Adjustments.h"
+#include "effects/FrameHook.h"
 #include "effects/ImageItem.h"
 #include "effects/WinLayerView.h"
 #include "effects/WinRangeBar.h"
@@ -800,7 +801,8 @@ void TfrmWaterMark::ShowHookedPicture() {
         handOverQueued_ = false;
     }
     if (picture.isNull()) return;
-    const int64_t second = time / 1000000;
+    // Player times count from the file's start, as the items' seconds do.
+    const int64_t second = effects::FrameSecond(time);
     for (int i = 0; i < ImgView->LayerCount(); ++i) {
         auto* layer = RowLayer(i);
         layer->Visible = layer->Item.StartSecond <= second && second <= layer->Item.EndSecond;

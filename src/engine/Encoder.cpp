@@ -31,6 +31,7 @@ struct TFFmpegEncoder::Run {
     };
     std::vector<Spec> specs;
     bool preview = false;
+    bool bands = false;
     int interval = 500;
     TThreadPriority priority = TThreadPriority::Normal;
     bool trigger = true;
@@ -69,6 +70,7 @@ class TFFmpegEncoder::Host : public ITranscodeHost {
     }
     int ProgressInterval() const override { return run_->interval; }
     bool WantsPreview() const override { return run_->preview && bool(owner_->OnPreviewBitmap); }
+    bool HookInBands() const override { return run_->bands; }
     void Progress(const TProgressInfo& info) override {
         TFFmpegEncoder* o = owner_;
         o->Deliver(
@@ -159,6 +161,7 @@ void TFFmpegEncoder::StartTask(int concurrent) {
     auto run = std::make_shared<Run>();
     for (const auto& t : tasks_) run->specs.push_back({t->input, t->hasOutput, t->output});
     run->preview = PreviewBitmap;
+    run->bands = HookInBands;
     run->interval = ProgressInterval > 0 ? ProgressInterval : 500;
     run->priority = ThreadPriority;
     run->trigger = TriggerEventInMainThread;

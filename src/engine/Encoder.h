@@ -93,15 +93,22 @@ class TFFmpegEncoder : public QObject {
 
     // Settings (read at StartTask).
     bool PreviewBitmap = false;
+    // The OnCustomHook handler works band by band through THookInfo::Rows
+    // and gets an unfilled picture.
+    bool HookInBands = false;
     int ProgressInterval = 500;  // milliseconds
     TThreadPriority ThreadPriority = TThreadPriority::Normal;
     bool TriggerEventInMainThread = true;
 
-    // Events. OnCustomHook runs on the conversion thread. With
-    // TriggerEventInMainThread, OnPreviewBitmap and OnProgress run on the
-    // thread this object lives in while the conversion thread waits, and
-    // OnTerminate is queued to that thread in order; otherwise all run on the
-    // conversion thread. OnLog runs on the thread this object lives in.
+    // Events. OnCustomHook runs on the hook stage's worker thread of the
+    // task's conversion (never on the thread this object lives in), for one
+    // frame at a time per task; with several tasks at once, on several such
+    // threads at the same time. With TriggerEventInMainThread,
+    // OnPreviewBitmap and OnProgress run on the thread this object lives in
+    // while the conversion thread waits, and OnTerminate and OnLog are queued
+    // to that thread in order; otherwise OnPreviewBitmap, OnProgress and
+    // OnTerminate run on the conversion thread and OnLog on the conversion
+    // thread or the hook stage's worker thread, whichever has the message.
     TEventHandler<THookInfo&> OnCustomHook;
     TEventHandler<const TPreviewInfo&> OnPreviewBitmap;
     TEventHandler<const TProgressInfo&> OnProgress;

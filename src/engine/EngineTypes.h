@@ -143,8 +143,29 @@ struct TOutputOptions {
 
 // ---------------------------------------------------------------- event records
 
+// Band-by-band access to a hooked frame, for a handler that converts only the
+// rows it works on, while they are still in the cache (see
+// TFFmpegEncoder::HookInBands). Calls come from the thread that runs the
+// handler, one at a time, and only while the handler runs. Ranges are
+// widened to whole bands of RowStep() rows (the last band may be shorter).
+class IHookRows {
+  public:
+    virtual ~IHookRows() = default;
+    // Bands start on multiples of this many rows (the frame's chroma rows).
+    virtual int RowStep() const = 0;
+    // Converts rows [y0, y1) of the decoded frame into FrameBitmap; rows
+    // already there are overwritten.
+    virtual void Fill(int y0, int y1) = 0;
+    // Rows [y0, y1) of FrameBitmap go back into the frame as they are now.
+    // Rows never handed back stay exactly as they were decoded.
+    virtual void Return(int y0, int y1) = 0;
+};
+
 // Per-frame hook: FrameBitmap is QImage::Format_BGR888 at the decoded source
-// size; the handler draws into it in place and must not change its size or format.
+// size; the handler draws into it in place and must not change its size or
+// format. With Rows set, FrameBitmap comes in with no picture in it: the
+// handler fills the rows it reads and returns the rows it drew (ChangedRect
+// is then not used).
 struct THookInfo {
     int32_t TaskIndex = 0;
     QImage* FrameBitmap = nullptr;
@@ -157,6 +178,7 @@ struct THookInfo {
     // rows then go back into the frame (an empty one: nothing goes back, as
     // with WriteBack false). Pixels outside it must be left as they came.
     QRect ChangedRect;
+    IHookRows* Rows = nullptr;
 };
 using PHookInfo = THookInfo*;
 

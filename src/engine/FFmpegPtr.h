@@ -5,11 +5,13 @@
 #include <QString>
 
 #include <memory>
+#include <new>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavfilter/avfilter.h>
 #include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
 #include <libavutil/dict.h>
 #include <libavutil/frame.h>
 #include <libswscale/swscale.h>
@@ -32,6 +34,9 @@ struct PacketDeleter {
 struct FilterGraphDeleter {
     void operator()(AVFilterGraph* g) const { avfilter_graph_free(&g); }
 };
+struct FilterInOutDeleter {
+    void operator()(AVFilterInOut* io) const { avfilter_inout_free(&io); }
+};
 struct SwsDeleter {
     void operator()(SwsContext* s) const { sws_freeContext(s); }
 };
@@ -53,18 +58,21 @@ using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextDeleter>;
 using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
 using FilterGraphPtr = std::unique_ptr<AVFilterGraph, FilterGraphDeleter>;
+using FilterInOutPtr = std::unique_ptr<AVFilterInOut, FilterInOutDeleter>;
 using SwsPtr = std::unique_ptr<SwsContext, SwsDeleter>;
 using BufferPoolPtr = std::unique_ptr<AVBufferPool, BufferPoolDeleter>;
 
-// An AVDictionary with value semantics limited to what the engine needs.
+// An AVDictionary with value semantics limited to what the engine needs. A
+// copy that runs out of memory throws std::bad_alloc rather than leaving
+// entries out; the encoder turns that into a failed task.
 class Dict {
   public:
     Dict() = default;
-    Dict(const Dict& o) { av_dict_copy(&d_, o.d_, 0); }
+    Dict(const Dict& o) { CopyFrom(o.d_); }
     Dict& operator=(const Dict& o) {
         if (this != &o) {
             av_dict_free(&d_);
-            av_dict_copy(&d_, o.d_, 0);
+            CopyFrom(o.d_);
         }
         return *this;
     }
@@ -90,7 +98,46 @@ class Dict {
     const AVDictionary* Raw() const { return d_; }
 
   private:
+    void CopyFrom(const AVDictionary* from) {
+        if (av_dict_copy(&d_, from, 0) < 0) {
+            av_dict_free(&d_);
+            throw std::bad_alloc();
+        }
+    }
     AVDictionary* d_ = nullptr;
+};
+
+// An owned channel layout (custom layouts hold allocated maps).
+class TChannelLayout {
+  public:
+    TChannelLayout() = default;
+    TChannelLayout(const TChannelLayout&) = delete;
+    TChannelLayout& operator=(const TChannelLayout&) = delete;
+    ~TChannelLayout() { av_channel_layout_uninit(&l_); }
+    // False (and the layout left unset) when the copy runs out of memory.
+    bool CopyFrom(const AVChannelLayout& from) {
+        av_channel_layout_uninit(&l_);
+        if (av_channel_layout_copy(&l_, &from) >= 0) return true;
+        av_channel_layout_uninit(&l_);
+        return false;
+    }
+    const AVChannelLayout& Get() const { return l_; }
+    // "stereo", "5.1(side)"; a layout of unknown order is described as the
+    // default layout of its channel count.
+    QString Describe() const {
+        char buf[128] = {};
+        if (l_.order == AV_CHANNEL_ORDER_UNSPEC ||
+            av_channel_layout_describe(&l_, buf, sizeof buf) < 0) {
+            AVChannelLayout def{};
+            av_channel_layout_default(&def, l_.nb_channels > 0 ? l_.nb_channels : 1);
+            av_channel_layout_describe(&def, buf, sizeof buf);
+            av_channel_layout_uninit(&def);
+        }
+        return QString::fromUtf8(buf);
+    }
+
+  private:
+    AVChannelLayout l_{};
 };
 
 // FFmpeg's message for an error code.

@@ -9,7 +9,8 @@ extern "C" {
 
 namespace fw::engine {
 
-bool GrabFrameAt(const QString& file, int64_t micros, QImage* bgrFrame, QString* error) {
+bool GrabFrameAt(const QString& file, int64_t micros, QImage* bgrFrame, QString* error,
+                 int64_t* frameTime) {
     QString localError;
     QString* err = error ? error : &localError;
     TMediaInput input;
@@ -26,7 +27,16 @@ bool GrabFrameAt(const QString& file, int64_t micros, QImage* bgrFrame, QString*
     if (!dec.Open(st, &opts, err)) return false;
     micros = std::max<int64_t>(0, micros);
     const int64_t target = micros + input.StartTime();
-    if (micros > 0) avformat_seek_file(ic, -1, INT64_MIN, target, target, 0);
+    if (micros > 0 && avformat_seek_file(ic, -1, INT64_MIN, target, target, 0) < 0) {
+        // The file stays at its start: every frame up to the time is decoded,
+        // which is slower but finds the same frame.
+    }
+    auto give = [&](const AVFrame* f) {
+        if (frameTime) *frameTime = ToMicros(f->pts, st->time_base) - input.StartTime();
+        if (FrameToBgrImage(f, bgrFrame)) return true;
+        *err = "cannot convert the frame";
+        return false;
+    };
     const int64_t targetTs = av_rescale_q(target, AVRational{1, AV_TIME_BASE}, st->time_base);
     // Half a frame of slack so that a frame whose time rounds just below the
     // asked one still counts as "at" it.
@@ -63,19 +73,13 @@ bool GrabFrameAt(const QString& file, int64_t micros, QImage* bgrFrame, QString*
             if (r < 0) {
                 if (r != AVERROR_EOF) lastError = r;
                 if (draining || r == AVERROR_EOF) {
-                    if (last->buf[0])
-                        return FrameToBgrImage(last.get(), bgrFrame) ||
-                               (*err = "cannot convert the frame", false);
+                    if (last->buf[0]) return give(last.get());
                     *err = lastError ? AvError(lastError) : QString("no frame could be decoded.");
                     return false;
                 }
                 break;
             }
-            if (frame->pts + slack >= targetTs) {
-                const bool ok = FrameToBgrImage(frame.get(), bgrFrame);
-                if (!ok) *err = "cannot convert the frame";
-                return ok;
-            }
+            if (frame->pts + slack >= targetTs) return give(frame.get());
             av_frame_unref(last.get());
             av_frame_move_ref(last.get(), frame.get());
         }

@@ -10,8 +10,10 @@
 namespace fw::engine {
 
 // `micros` counts from the start of the file. A time past the last frame
-// gives the last frame. False with *error set when the file has no decodable
-// video.
-bool GrabFrameAt(const QString& file, int64_t micros, QImage* bgrFrame, QString* error);
+// gives the last frame. *frameTime (when given) receives the time of the
+// frame it gives, also counted from the start of the file. False with *error
+// set when the file has no decodable video.
+bool GrabFrameAt(const QString& file, int64_t micros, QImage* bgrFrame, QString* error,
+                 int64_t* frameTime = nullptr);
 
 }  // namespace fw::engine

@@ -1,6 +1,27 @@
 #include "engine/MediaInput.h"
 
+#include <QFile>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
 namespace fw::engine {
+
+QString SourceFileProblem(const QString& fileName) {
+    if (fileName.isEmpty()) return QStringLiteral("no file name given");
+    struct stat st {};
+    if (::stat(QFile::encodeName(fileName).constData(), &st) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    if (S_ISREG(st.st_mode)) return {};
+    if (S_ISDIR(st.st_mode)) return QStringLiteral("is a folder");
+    if (S_ISFIFO(st.st_mode)) return QStringLiteral("is a named pipe, not a regular file");
+    if (S_ISCHR(st.st_mode)) return QStringLiteral("is a character device, not a regular file");
+    if (S_ISBLK(st.st_mode)) return QStringLiteral("is a block device, not a regular file");
+    if (S_ISSOCK(st.st_mode)) return QStringLiteral("is a socket, not a regular file");
+    return QStringLiteral("is not a regular file");
+}
 
 int TMediaInput::Interrupt(void* opaque) {
     const auto* self = static_cast<const TMediaInput*>(opaque);
@@ -11,6 +32,10 @@ bool TMediaInput::Open(const QString& fileName, const QString& formatName, Dict*
                        const std::atomic<bool>* stop, QString* error) {
     ctx_.reset();
     stop_ = stop;
+    if (const QString problem = SourceFileProblem(fileName); !problem.isEmpty()) {
+        if (error) *error = QString("%1: %2").arg(fileName, problem);
+        return false;
+    }
     const AVInputFormat* fmt = nullptr;
     if (!formatName.isEmpty()) {
         fmt = av_find_input_format(formatName.toUtf8().constData());
@@ -28,8 +53,11 @@ bool TMediaInput::Open(const QString& fileName, const QString& formatName, Dict*
     raw->interrupt_callback.opaque = this;
     Dict local;
     Dict* opts = options ? options : &local;
+    // The "file:" prefix keeps a name such as "pipe:0" or "concat:a|b" from
+    // being taken for one of the library's protocols: only files are read.
+    const QByteArray url = "file:" + QFile::encodeName(fileName);
     // On failure avformat_open_input frees the context itself.
-    int ret = avformat_open_input(&raw, fileName.toUtf8().constData(), fmt, opts->Ptr());
+    int ret = avformat_open_input(&raw, url.constData(), fmt, opts->Ptr());
     if (ret < 0) {
         if (error) *error = QString("%1: %2").arg(fileName, AvError(ret));
         return false;

@@ -12,15 +12,22 @@
 
 namespace fw::engine {
 
+// Why a path cannot be read as a media source, or an empty text when it names
+// a regular file (links are followed). Named pipes and devices are refused:
+// reading one can wait for ever (a pipe nobody writes to) or never end
+// (/dev/zero), and no source the user picks is one.
+QString SourceFileProblem(const QString& fileName);
+
 class TMediaInput {
   public:
     TMediaInput() = default;
     TMediaInput(const TMediaInput&) = delete;
     TMediaInput& operator=(const TMediaInput&) = delete;
 
-    // Opens and analyses the file. `formatName` forces the demuxer (empty:
-    // detect). `options` receives the options the demuxer did not take.
-    // `stop`, when given, aborts blocking reads as soon as it becomes true.
+    // Opens and analyses the file, which must be a regular file (see
+    // SourceFileProblem). `formatName` forces the demuxer (empty: detect). `options` receives the
+    // options the demuxer did not take. `stop`, when given, aborts blocking reads as soon as it
+    // becomes true.
     bool Open(const QString& fileName, const QString& formatName, Dict* options,
               const std::atomic<bool>* stop, QString* error);
     void Close() { ctx_.reset(); }

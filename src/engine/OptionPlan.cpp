@@ -355,13 +355,14 @@ QList<QPair<QString, QString>> SplitExtOptions(const QString& text) {
     return out;
 }
 
-const AVCodec* FindEncoder(const QString& name, AVMediaType type, QString* error) {
-    QByteArray n = name.trimmed().toUtf8();
+QString CurrentEncoderName(const QString& name) {
     for (const LegacyName& l : kLegacyNames)
-        if (n == l.oldName) {
-            n = l.newName;
-            break;
-        }
+        if (name == QLatin1String(l.oldName)) return QString::fromLatin1(l.newName);
+    return name;
+}
+
+const AVCodec* FindEncoder(const QString& name, AVMediaType type, QString* error) {
+    const QByteArray n = CurrentEncoderName(name.trimmed()).toUtf8();
     const AVCodec* c = avcodec_find_encoder_by_name(n.constData());
     if (!c) {
         // A codec name rather than an encoder name ("h263p", "mp3").

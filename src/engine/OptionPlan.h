@@ -68,6 +68,10 @@ bool BuildOutputPlan(const TOutputOptions& out, TOutputPlan* plan, QString* erro
 // or the text "<CRLF>", each "name=value" (a bare name means "1").
 QList<QPair<QString, QString>> SplitExtOptions(const QString& text);
 
+// The encoder name this FFmpeg has for an older one ("libfaac" -> "aac",
+// "libamr_nb" -> "libopencore_amrnb"); other names come back as they are.
+QString CurrentEncoderName(const QString& name);
+
 // Finds the encoder for a codec name, through the table of older names.
 // Returns nullptr and a message naming the codec when none serves it.
 const AVCodec* FindEncoder(const QString& name, AVMediaType type, QString* error);

@@ -1,188 +1,147 @@
 #include "engine/RecordFields.h"
 
-#include <functional>
-#include <utility>
-#include <vector>
-
 namespace fw::engine {
-namespace {
 
-template <typename R>
-using Setter = std::function<bool(R&, const QString&)>;
-
-template <typename R>
-struct Field {
-    const char* name;
-    Setter<R> set;
-};
-
-bool ToInt32(const QString& v, int32_t* out) {
-    bool ok = false;
-    const int x = v.trimmed().toInt(&ok);
-    if (ok) *out = x;
-    return ok;
-}
-bool ToInt64(const QString& v, int64_t* out) {
-    bool ok = false;
-    const qlonglong x = v.trimmed().toLongLong(&ok);
-    if (ok) *out = x;
-    return ok;
-}
-bool ToBool(const QString& v, bool* out) {
-    const QString t = v.trimmed().toLower();
-    if (t == "1" || t == "true" || t == "yes")
-        *out = true;
-    else if (t == "0" || t == "false" || t == "no")
-        *out = false;
-    else
-        return false;
-    return true;
-}
-template <typename F>
-bool ToFloat(const QString& v, F* out) {
-    bool ok = false;
-    const double x = v.trimmed().toDouble(&ok);
-    if (ok) *out = static_cast<F>(x);
-    return ok;
-}
-
-template <typename R, typename T>
-Field<R> Int32(const char* n, T R::*m) {
-    return {n, [m](R& r, const QString& v) { return ToInt32(v, &(r.*m)); }};
-}
-template <typename R>
-Field<R> Int64(const char* n, int64_t R::*m) {
-    return {n, [m](R& r, const QString& v) { return ToInt64(v, &(r.*m)); }};
-}
-template <typename R>
-Field<R> Bool(const char* n, bool R::*m) {
-    return {n, [m](R& r, const QString& v) { return ToBool(v, &(r.*m)); }};
-}
-template <typename R>
-Field<R> Text(const char* n, QString R::*m) {
-    return {n, [m](R& r, const QString& v) {
-                r.*m = v;
-                return true;
-            }};
-}
-template <typename R>
-Field<R> Float(const char* n, float R::*m) {
-    return {n, [m](R& r, const QString& v) { return ToFloat(v, &(r.*m)); }};
-}
-
-const std::vector<Field<TInputOptions>>& InputFields() {
+const TFieldTable<TInputOptions>& InputFields() {
     using I = TInputOptions;
-    static const std::vector<Field<I>> fields = {
-        Text("FileName", &I::FileName),     Text("FileFormat", &I::FileFormat),
-        Int64("StartTime", &I::StartTime),  Int32("ProgramId", &I::ProgramId),
-        Text("ExtOptions", &I::ExtOptions),
+    static const TFieldTable<I> fields = {
+        Field("FileName", &I::FileName),     Field("FileFormat", &I::FileFormat),
+        Field("StartTime", &I::StartTime),   Field("ProgramId", &I::ProgramId),
+        Field("ExtOptions", &I::ExtOptions),
     };
     return fields;
 }
 
-const std::vector<Field<TOutputOptions>>& OutputFields() {
+const TFieldTable<TOutputOptions>& OutputFields() {
     using O = TOutputOptions;
-    static const std::vector<Field<O>> fields = {
-        Text("FileName", &O::FileName),
-        Text("FileFormat", &O::FileFormat),
-        Int32("PacketSize", &O::PacketSize),
-        Int32("MuxRate", &O::MuxRate),
-        Float("MuxPreload", &O::MuxPreload),
-        Float("MuxDelay", &O::MuxDelay),
-        Text("AudioCodec", &O::AudioCodec),
-        Text("AudioPreset", &O::AudioPreset),
-        Bool("DisableAudio", &O::DisableAudio),
-        Int32("AudioVolume", &O::AudioVolume),
-        Int32("AudioChannels", &O::AudioChannels),
-        Int32("AudioSampleRate", &O::AudioSampleRate),
-        Int32("AudioBitrate", &O::AudioBitrate),
-        Int32("AudioBitrateTolerance", &O::AudioBitrateTolerance),
-        Text("AudioLanguage", &O::AudioLanguage),
-        Int32("AudioSync", &O::AudioSync),
-        Text("AudioTag", &O::AudioTag),
-        Text("VideoCodec", &O::VideoCodec),
-        Text("VideoPreset", &O::VideoPreset),
-        Bool("DisableVideo", &O::DisableVideo),
-        Text("FrameRate", &O::FrameRate),
-        Text("FrameSize", &O::FrameSize),
-        Text("AspectRatio", &O::AspectRatio),
-        Int32("TopCrop", &O::TopCrop),
-        Int32("BottomCrop", &O::BottomCrop),
-        Int32("LeftCrop", &O::LeftCrop),
-        Int32("RightCrop", &O::RightCrop),
-        Int32("GopSize", &O::GopSize),
-        Int32("VideoBitrate", &O::VideoBitrate),
-        Int32("MaxRate", &O::MaxRate),
-        Int32("MinRate", &O::MinRate),
-        Int32("BitrateTolerance", &O::BitrateTolerance),
-        Int32("BufferSize", &O::BufferSize),
-        Int32("VideoSync", &O::VideoSync),
-        Text("VideoTag", &O::VideoTag),
-        Text("VideoFilters", &O::VideoFilters),
-        Text("VideoLanguage", &O::VideoLanguage),
-        Text("SubtitleCodec", &O::SubtitleCodec),
-        Text("SubtitlePreset", &O::SubtitlePreset),
-        Bool("DisableSubtitles", &O::DisableSubtitles),
-        Text("SubtitleLanguage", &O::SubtitleLanguage),
-        Bool("InputSync", &O::InputSync),
-        Bool("CopyTimestamps", &O::CopyTimestamps),
-        Int64("OutputStartTime", &O::OutputStartTime),
-        Int64("RecordingTime", &O::RecordingTime),
-        {"Metadata.TimeStamp",
-         [](O& r, const QString& v) { return ToFloat(v, &r.Metadata.TimeStamp); }},
-        {"Metadata.Year", [](O& r, const QString& v) { return ToInt32(v, &r.Metadata.Year); }},
-        {"Metadata.Track", [](O& r, const QString& v) { return ToInt32(v, &r.Metadata.Track); }},
-        {"Metadata.Title", [](O& r, const QString& v) { return r.Metadata.Title = v, true; }},
-        {"Metadata.Author", [](O& r, const QString& v) { return r.Metadata.Author = v, true; }},
-        {"Metadata.Copyright",
-         [](O& r, const QString& v) { return r.Metadata.Copyright = v, true; }},
-        {"Metadata.Comment", [](O& r, const QString& v) { return r.Metadata.Comment = v, true; }},
-        {"Metadata.Album", [](O& r, const QString& v) { return r.Metadata.Album = v, true; }},
-        {"Metadata.Genre", [](O& r, const QString& v) { return r.Metadata.Genre = v, true; }},
-        Int32("TargetType", &O::TargetType),
-        Int32("TargetNorm", &O::TargetNorm),
-        Int32("DefaultNorm", &O::DefaultNorm),
-        Bool("VideoHook", &O::VideoHook),
-        Text("ExtOptions", &O::ExtOptions),
+    using M = TStreamInfo;
+    static const TFieldTable<O> fields = {
+        Field("FileName", &O::FileName),
+        Field("FileFormat", &O::FileFormat),
+        Field("PacketSize", &O::PacketSize),
+        Field("MuxRate", &O::MuxRate),
+        Field("MuxPreload", &O::MuxPreload),
+        Field("MuxDelay", &O::MuxDelay),
+        Field("AudioCodec", &O::AudioCodec),
+        Field("AudioPreset", &O::AudioPreset),
+        Field("DisableAudio", &O::DisableAudio),
+        Field("AudioVolume", &O::AudioVolume),
+        Field("AudioChannels", &O::AudioChannels),
+        Field("AudioSampleRate", &O::AudioSampleRate),
+        Field("AudioBitrate", &O::AudioBitrate),
+        Field("AudioBitrateTolerance", &O::AudioBitrateTolerance),
+        Field("AudioLanguage", &O::AudioLanguage),
+        Field("AudioSync", &O::AudioSync),
+        Field("AudioTag", &O::AudioTag),
+        Field("VideoCodec", &O::VideoCodec),
+        Field("VideoPreset", &O::VideoPreset),
+        Field("DisableVideo", &O::DisableVideo),
+        Field("FrameRate", &O::FrameRate),
+        Field("FrameSize", &O::FrameSize),
+        Field("AspectRatio", &O::AspectRatio),
+        Field("TopCrop", &O::TopCrop),
+        Field("BottomCrop", &O::BottomCrop),
+        Field("LeftCrop", &O::LeftCrop),
+        Field("RightCrop", &O::RightCrop),
+        Field("GopSize", &O::GopSize),
+        Field("VideoBitrate", &O::VideoBitrate),
+        Field("MaxRate", &O::MaxRate),
+        Field("MinRate", &O::MinRate),
+        Field("BitrateTolerance", &O::BitrateTolerance),
+        Field("BufferSize", &O::BufferSize),
+        Field("VideoSync", &O::VideoSync),
+        Field("VideoTag", &O::VideoTag),
+        Field("VideoFilters", &O::VideoFilters),
+        Field("VideoLanguage", &O::VideoLanguage),
+        Field("SubtitleCodec", &O::SubtitleCodec),
+        Field("SubtitlePreset", &O::SubtitlePreset),
+        Field("DisableSubtitles", &O::DisableSubtitles),
+        Field("SubtitleLanguage", &O::SubtitleLanguage),
+        Field("InputSync", &O::InputSync),
+        Field("CopyTimestamps", &O::CopyTimestamps),
+        Field("OutputStartTime", &O::OutputStartTime),
+        Field("RecordingTime", &O::RecordingTime),
+        Field("Metadata.TimeStamp", &O::Metadata, &M::TimeStamp),
+        Field("Metadata.Year", &O::Metadata, &M::Year),
+        Field("Metadata.Track", &O::Metadata, &M::Track),
+        Field("Metadata.Title", &O::Metadata, &M::Title),
+        Field("Metadata.Author", &O::Metadata, &M::Author),
+        Field("Metadata.Copyright", &O::Metadata, &M::Copyright),
+        Field("Metadata.Comment", &O::Metadata, &M::Comment),
+        Field("Metadata.Album", &O::Metadata, &M::Album),
+        Field("Metadata.Genre", &O::Metadata, &M::Genre),
+        Field("TargetType", &O::TargetType),
+        Field("TargetNorm", &O::TargetNorm),
+        Field("DefaultNorm", &O::DefaultNorm),
+        Field("VideoHook", &O::VideoHook),
+        Field("ExtOptions", &O::ExtOptions),
     };
     return fields;
 }
 
-template <typename R>
-bool SetField(const std::vector<Field<R>>& fields, R& record, const QString& name,
-              const QString& value, QString* error) {
-    for (const Field<R>& f : fields) {
-        if (name != QLatin1String(f.name)) continue;
-        if (f.set(record, value)) return true;
-        if (error) *error = QString("bad value '%1' for field %2").arg(value, name);
-        return false;
-    }
-    if (error) *error = QString("unknown field '%1'").arg(name);
-    return false;
+const TFieldTable<TFileStreamInfo>& FileInfoFields() {
+    using F = TFileStreamInfo;
+    static const TFieldTable<F> fields = {
+        Field("StartTime", &F::StartTime), Field("Duration", &F::Duration),
+        Field("BitRate", &F::BitRate),     Field("TimeStamp", &F::TimeStamp),
+        Field("Year", &F::Year),           Field("Track", &F::Track),
+        Field("Title", &F::Title),         Field("Author", &F::Author),
+        Field("Copyright", &F::Copyright), Field("Comment", &F::Comment),
+        Field("Album", &F::Album),         Field("Genre", &F::Genre),
+    };
+    return fields;
 }
 
-template <typename R>
-QStringList Names(const std::vector<Field<R>>& fields) {
-    QStringList n;
-    for (const Field<R>& f : fields) n << QString::fromLatin1(f.name);
-    return n;
+const TFieldTable<TVideoStreamInfo>& VideoInfoFields() {
+    using V = TVideoStreamInfo;
+    static const TFieldTable<V> fields = {
+        Field("Language", &V::Language),
+        Field("CodecText", &V::CodecText),
+        Field("StartTimeBase", &V::StartTimeBase),
+        Field("StartTime", &V::StartTime),
+        Field("DurationBase", &V::DurationBase),
+        Field("Duration", &V::Duration),
+        Field("BitRate", &V::BitRate),
+        Field("Height", &V::Height),
+        Field("Width", &V::Width),
+        Field("DisplayAspect", &V::DisplayAspect),
+        Field("PixelFormat", &V::PixelFormat),
+        Field("FrameRateNum", &V::FrameRateNum),
+        Field("FrameRateDen", &V::FrameRateDen),
+    };
+    return fields;
 }
 
-}  // namespace
+const TFieldTable<TAudioStreamInfo>& AudioInfoFields() {
+    using A = TAudioStreamInfo;
+    static const TFieldTable<A> fields = {
+        Field("Language", &A::Language),
+        Field("CodecText", &A::CodecText),
+        Field("StartTimeBase", &A::StartTimeBase),
+        Field("StartTime", &A::StartTime),
+        Field("DurationBase", &A::DurationBase),
+        Field("Duration", &A::Duration),
+        Field("BitRate", &A::BitRate),
+        Field("Channels", &A::Channels),
+        Field("SampleRate", &A::SampleRate),
+        Field("SampleFormat", &A::SampleFormat),
+    };
+    return fields;
+}
 
 bool SetInputField(TInputOptions& record, const QString& name, const QString& value,
                    QString* error) {
-    return SetField(InputFields(), record, name, value, error);
+    return InputFields().Set(record, name, value, error);
 }
 bool SetOutputField(TOutputOptions& record, const QString& name, const QString& value,
                     QString* error) {
-    return SetField(OutputFields(), record, name, value, error);
+    return OutputFields().Set(record, name, value, error);
 }
 QStringList InputFieldNames() {
-    return Names(InputFields());
+    return InputFields().Names();
 }
 QStringList OutputFieldNames() {
-    return Names(OutputFields());
+    return OutputFields().Names();
 }
 
 }  // namespace fw::engine

@@ -1,17 +1,26 @@
-// Setting the option records' fields by name from text ("FrameSize" =
-// "320x240"), for the command line and for scripted tests.
+// The fields of the engine's records, each listed once (FieldTable.h): the
+// option records, set by name from text for the command line and scripted
+// tests ("FrameSize" = "320x240"; the output's metadata as "Metadata.Title"
+// and so on) and listed where they differ from their defaults; the prober's
+// records, written out as JSON.
 #pragma once
 
 #include "engine/EngineTypes.h"
+#include "engine/FieldTable.h"
 
 #include <QString>
 #include <QStringList>
 
 namespace fw::engine {
 
+const TFieldTable<TInputOptions>& InputFields();
+const TFieldTable<TOutputOptions>& OutputFields();
+const TFieldTable<TFileStreamInfo>& FileInfoFields();
+const TFieldTable<TVideoStreamInfo>& VideoInfoFields();
+const TFieldTable<TAudioStreamInfo>& AudioInfoFields();
+
 // False with *error when the field does not exist or the value does not fit
-// its type. Names are the records' field names; the metadata fields of the
-// output record are "Metadata.Title", "Metadata.Year" and so on.
+// its type.
 bool SetInputField(TInputOptions& record, const QString& name, const QString& value,
                    QString* error);
 bool SetOutputField(TOutputOptions& record, const QString& name, const QString& value,

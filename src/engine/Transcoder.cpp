@@ -1,31 +1,28 @@
 #include "engine/Transcoder.h"
 
+#include "engine/EncoderSetup.h"
+#include "engine/FilterChains.h"
+#include "engine/FilterGraph.h"
 #include "engine/FrameImage.h"
 #include "engine/HookStage.h"
 #include "engine/MediaInput.h"
+#include "engine/OptionPlan.h"
+#include "engine/OutputFile.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <chrono>
-#include <cstdio>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 extern "C" {
 #include <libavcodec/dv_profile.h>
 #include <libavfilter/buffersink.h>
 #include <libavfilter/buffersrc.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/imgutils.h>
 #include <libavutil/intreadwrite.h>
-#include <libavutil/opt.h>
-#include <libavutil/parseutils.h>
 #include <libavutil/pixdesc.h>
 #include <libavutil/time.h>
 }
@@ -40,29 +37,8 @@ QString Seconds(int64_t micros) {
     return QString::number(double(micros) / 1e6, 'f', 6);
 }
 
-struct ChannelLayout {
-    AVChannelLayout l{};
-    ChannelLayout() = default;
-    ChannelLayout(const ChannelLayout&) = delete;
-    ChannelLayout& operator=(const ChannelLayout&) = delete;
-    ~ChannelLayout() { av_channel_layout_uninit(&l); }
-    void CopyFrom(const AVChannelLayout& o) {
-        av_channel_layout_uninit(&l);
-        av_channel_layout_copy(&l, &o);
-    }
-    QString Describe() const {
-        char buf[128] = {};
-        if (l.order == AV_CHANNEL_ORDER_UNSPEC ||
-            av_channel_layout_describe(&l, buf, sizeof buf) < 0) {
-            AVChannelLayout def{};
-            av_channel_layout_default(&def, std::max(1, l.nb_channels));
-            av_channel_layout_describe(&def, buf, sizeof buf);
-            av_channel_layout_uninit(&def);
-        }
-        return QString::fromUtf8(buf);
-    }
-};
-
+// One stream of the output and everything between its input stream and the
+// muxer.
 struct OutStream {
     AVMediaType type = AVMEDIA_TYPE_UNKNOWN;
     int inIndex = -1;
@@ -71,16 +47,12 @@ struct OutStream {
     bool copy = false;
     TStreamDecoder dec;
     CodecContextPtr enc;
-    FilterGraphPtr graph;
-    AVFilterContext* src = nullptr;
-    AVFilterContext* sink = nullptr;
+    TFilterGraph graph;
     // What the graph was built for.
     int gW = 0, gH = 0, gFmt = -1, gRate = 0;
-    ChannelLayout gLayout;
+    TChannelLayout gLayout;
     // Video settings decided at set-up.
-    AVRational frameRate{25, 1};
-    bool cfr = false;
-    const AVCodec* codec = nullptr;
+    TVideoRate rate;
     QString formatFilter;  // "format=..." ahead of the encoder, empty when it takes anything
     // State.
     bool done = false;
@@ -88,8 +60,8 @@ struct OutStream {
     int64_t nextPts = 0;               // audio, encoder time base
     int64_t lastDts = AV_NOPTS_VALUE;  // stream time base
     int64_t packets = 0;
-    int64_t feedEnd =
-        AV_NOPTS_VALUE;  // end of the last frame given to the filters, stream time base
+    // End of the last frame given to the filters, stream time base.
+    int64_t feedEnd = AV_NOPTS_VALUE;
     int64_t offset = 0;  // subtracted from input time stamps, stream time base
 };
 
@@ -97,7 +69,12 @@ class Transcoder {
   public:
     Transcoder(ITranscodeHost& host, int task, const TInputOptions& in, const TOutputOptions& out)
         : host_(host), task_(task), inOpts_(in), outOpts_(out) {}
-    ~Transcoder() { RemoveTemporary(); }
+    ~Transcoder() {
+        // The hook stage's worker goes first, then the muxer closes the file,
+        // then (member order) the output file removes it unless committed.
+        hook_.reset();
+        oc_.reset();
+    }
     TTranscodeResult Run();
 
   private:
@@ -106,19 +83,18 @@ class Transcoder {
         return false;
     }
     bool Stopped() const { return host_.StopFlag().load(std::memory_order_relaxed); }
+
+    // Set-up.
     bool OpenInput();
     bool CreateOutput();
     bool AddVideo(int inIndex);
     bool AddAudio(int inIndex);
     bool AddCopy(int inIndex, AVMediaType type);
-    bool OpenOutStream(int inIndex, AVMediaType type, const QString& codecName,
-                       std::unique_ptr<OutStream>* out, bool* formatTakesNone);
+    std::unique_ptr<OutStream> NewStream(int inIndex, AVMediaType type);
     bool BuildVideoGraph(OutStream& os, int w, int h, int fmt, AVRational sar);
     bool BuildAudioGraph(OutStream& os, const AVFrame* sample);
-    bool ConfigureGraph(OutStream& os, const QString& chain, const char* srcName,
-                        const QString& srcArgs, const char* sinkName);
-    bool OpenVideoEncoder(OutStream& os);
-    bool OpenAudioEncoder(OutStream& os, const AVCodec* codec);
+
+    // The frames' way.
     bool Loop();
     bool HandlePacket(AVPacket* pkt);
     bool DecodeAndProcess(OutStream& os, const AVPacket* pkt);
@@ -133,8 +109,7 @@ class Transcoder {
     bool FinishStream(OutStream& os);
     bool AllDone() const;
     void MaybeReport(bool force);
-    bool Commit();
-    void RemoveTemporary();
+    bool CloseAndCommit();
 
     ITranscodeHost& host_;
     const int task_;
@@ -145,10 +120,9 @@ class Transcoder {
     QString error_;
 
     TMediaInput input_;
+    TOutputFile file_;  // declared before oc_: the muxer closes the file first
     OutputContextPtr oc_;
     QString finalName_;
-    QByteArray tempName_;
-    bool tempExists_ = false;
     std::vector<std::unique_ptr<OutStream>> streams_;
     std::vector<OutStream*> byInput_;
 
@@ -204,29 +178,16 @@ TTranscodeResult Transcoder::Run() {
     if (!BuildOutputPlan(outOpts_, &outPlan_, &error_)) return finish(false);
     if (outPlan_.FileName.isEmpty()) return finish(Fail("No output file set for the task"));
     finalName_ = QFileInfo(outPlan_.FileName).absoluteFilePath();
-    if (QFileInfo(finalName_).exists() || QFileInfo(finalName_).isSymLink())
+    if (TOutputFile::Taken(finalName_))
         return finish(Fail(QString("Output file already exists: %1").arg(finalName_)));
     if (Stopped()) return finish(false);
     if (!OpenInput() || !CreateOutput()) return finish(false);
     if (!Loop()) return finish(false);
-    if (!Commit()) return finish(false);
+    if (!CloseAndCommit()) return finish(false);
     return finish(true);
 }
 
-// The process's file creation mask, read without changing it (umask() would
-// briefly change it for every thread).
-static mode_t CurrentUmask() {
-    QFile status("/proc/self/status");
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            if (!line.startsWith("Umask:")) continue;
-            bool ok = false;
-            const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
-            if (ok) return mode_t(mask);
-        }
-    }
-    return 022;
-}
+// ------------------------------------------------------------ set-up
 
 bool Transcoder::OpenInput() {
     const QString file = inPlan_.FileName;
@@ -238,7 +199,8 @@ bool Transcoder::OpenInput() {
     if (inPlan_.StartTime != kNoValue && inPlan_.StartTime > 0) {
         const int64_t ts = inputStart + inPlan_.StartTime;
         // Lands on the key frame at or before the start; the frames between it
-        // and the start are decoded and dropped.
+        // and the start are decoded and dropped. Without the seek they are all
+        // decoded and dropped, which is slower but gives the same output.
         if (avformat_seek_file(ic, -1, INT64_MIN, ts, ts, 0) < 0)
             host_.Log(QString("%1: could not seek to position %2").arg(file, Seconds(ts)));
     }
@@ -251,7 +213,7 @@ bool Transcoder::OpenInput() {
         const int64_t e = base + inPlan_.Duration;
         endT_ = endT_ == kNoValue ? e : std::min(endT_, e);
     }
-    outShift_ = outStart + (outPlan_.CopyTimestamps ? 0 : 0);
+    outShift_ = outStart;
 
     // What the progress reports count towards.
     if (outPlan_.RecordingTime != kNoValue) {
@@ -266,40 +228,28 @@ bool Transcoder::OpenInput() {
 }
 
 bool Transcoder::CreateOutput() {
-    const QByteArray finalUtf8 = finalName_.toUtf8();
     const AVOutputFormat* fmt = nullptr;
     if (!outPlan_.Format.isEmpty()) {
         fmt = av_guess_format(outPlan_.Format.toUtf8().constData(), nullptr, nullptr);
         if (!fmt) return Fail(QString("Unknown output format: '%1'").arg(outPlan_.Format));
     } else {
-        fmt = av_guess_format(nullptr, finalUtf8.constData(), nullptr);
+        fmt = av_guess_format(nullptr, finalName_.toUtf8().constData(), nullptr);
         if (!fmt)
             return Fail(QString("Unable to choose an output format for '%1'; use a standard "
                                 "extension for the file name or name the format")
                             .arg(finalName_));
     }
-    // The file is written under a hidden name beside the final one; the muxer
-    // is named explicitly because that name has no useful extension.
-    tempName_ = (TemporaryOutputPrefix(finalName_) + "XXXXXX").toUtf8();
-    const int fd = mkstemp(tempName_.data());
-    if (fd < 0) {
-        const QString why = QString::fromLocal8Bit(strerror(errno));
-        tempName_.clear();
-        return Fail(QString("Cannot create the output file in %1: %2")
-                        .arg(QFileInfo(finalName_).absolutePath(), why));
-    }
-    // mkstemp makes the file private; the output gets the usual permissions.
-    ::fchmod(fd, 0666 & ~CurrentUmask());
-    ::close(fd);
-    tempExists_ = true;
+    // The muxer is named explicitly: the temporary name has no useful extension.
+    if (!file_.Create(finalName_, &error_)) return false;
     AVFormatContext* raw = nullptr;
-    int ret = avformat_alloc_output_context2(&raw, fmt, nullptr, tempName_.constData());
+    int ret = avformat_alloc_output_context2(&raw, fmt, nullptr, file_.TemporaryName().constData());
     if (ret < 0 || !raw) return Fail(QString("Cannot create the output: %1").arg(AvError(ret)));
     oc_.reset(raw);
 
     AVFormatContext* ic = input_.Context();
-    av_dict_copy(&oc_->metadata, ic->metadata, 0);
-    av_dict_copy(&oc_->metadata, outPlan_.Metadata.Raw(), 0);
+    if (av_dict_copy(&oc_->metadata, ic->metadata, 0) < 0 ||
+        av_dict_copy(&oc_->metadata, outPlan_.Metadata.Raw(), 0) < 0)
+        return Fail(AvError(AVERROR(ENOMEM)));
 
     const int pid = inPlan_.ProgramId;
     if (!inPlan_.NoVideo && !outPlan_.Video.Disabled) {
@@ -323,7 +273,8 @@ bool Transcoder::CreateOutput() {
     if (streams_.empty()) return Fail("Output file does not contain any stream");
 
     if (!(oc_->oformat->flags & AVFMT_NOFILE)) {
-        ret = avio_open2(&oc_->pb, tempName_.constData(), AVIO_FLAG_WRITE, nullptr, nullptr);
+        ret = avio_open2(&oc_->pb, file_.TemporaryName().constData(), AVIO_FLAG_WRITE, nullptr,
+                         nullptr);
         if (ret < 0) return Fail(QString("%1: %2").arg(finalName_, AvError(ret)));
     }
     Dict mux = outPlan_.MuxOptions;
@@ -335,145 +286,65 @@ bool Transcoder::CreateOutput() {
     return true;
 }
 
-bool Transcoder::ConfigureGraph(OutStream& os, const QString& chain, const char* srcName,
-                                const QString& srcArgs, const char* sinkName) {
-    os.graph.reset(avfilter_graph_alloc());
-    os.src = os.sink = nullptr;
-    if (!os.graph) return Fail(AvError(AVERROR(ENOMEM)));
-    AVFilterGraph* g = os.graph.get();
-    g->nb_threads = 0;
-    av_opt_set(g, "scale_sws_opts", "flags=bicubic", 0);
-    int ret = avfilter_graph_create_filter(&os.src, avfilter_get_by_name(srcName), "in",
-                                           srcArgs.toUtf8().constData(), nullptr, g);
-    if (ret >= 0)
-        ret = avfilter_graph_create_filter(&os.sink, avfilter_get_by_name(sinkName), "out", nullptr,
-                                           nullptr, g);
-    if (ret < 0) return Fail(QString("Cannot set up the filters: %1").arg(AvError(ret)));
-    if (chain.isEmpty()) {
-        ret = avfilter_link(os.src, 0, os.sink, 0);
-    } else {
-        AVFilterInOut* outputs = avfilter_inout_alloc();
-        AVFilterInOut* inputs = avfilter_inout_alloc();
-        if (!outputs || !inputs) {
-            avfilter_inout_free(&outputs);
-            avfilter_inout_free(&inputs);
-            return Fail(AvError(AVERROR(ENOMEM)));
-        }
-        outputs->name = av_strdup("in");
-        outputs->filter_ctx = os.src;
-        inputs->name = av_strdup("out");
-        inputs->filter_ctx = os.sink;
-        ret = avfilter_graph_parse_ptr(g, chain.toUtf8().constData(), &inputs, &outputs, nullptr);
-        avfilter_inout_free(&outputs);
-        avfilter_inout_free(&inputs);
-    }
-    if (ret >= 0) ret = avfilter_graph_config(g, nullptr);
-    if (ret < 0)
-        return Fail(QString("Error in the filter chain '%1': %2").arg(chain, AvError(ret)));
-    return true;
-}
-
-// Whether an encoder can really use a pixel format it lists: JPEG encoders
-// take limited-range YUV only in a non-standard mode.
-static bool PixelFormatServes(AVCodecID id, AVPixelFormat fmt) {
-    if (id == AV_CODEC_ID_MJPEG || id == AV_CODEC_ID_LJPEG)
-        return fmt != AV_PIX_FMT_YUV420P && fmt != AV_PIX_FMT_YUV422P && fmt != AV_PIX_FMT_YUV444P;
-    return true;
+std::unique_ptr<OutStream> Transcoder::NewStream(int inIndex, AVMediaType type) {
+    auto os = std::make_unique<OutStream>();
+    os->type = type;
+    os->inIndex = inIndex;
+    os->in = input_.Context()->streams[inIndex];
+    return os;
 }
 
 bool Transcoder::BuildVideoGraph(OutStream& os, int w, int h, int fmt, AVRational sar) {
-    QStringList f;
     const TOutputPlan& p = outPlan_;
-    if (p.CropTop > 0 || p.CropBottom > 0 || p.CropLeft > 0 || p.CropRight > 0)
-        f << QString("crop=w=iw-%1:h=ih-%2:x=%3:y=%4")
-                 .arg(p.CropLeft + p.CropRight)
-                 .arg(p.CropTop + p.CropBottom)
-                 .arg(p.CropLeft)
-                 .arg(p.CropTop);
-    if (p.Width > 0 && p.Height > 0)
-        f << QString("scale=%1:%2:flags=bicubic").arg(p.Width).arg(p.Height);
-    // The aspect describes the picture as the frame size makes it; the
-    // caller's filters (letterbox pads, for one) keep its pixel shape, so a
-    // padded frame still shows the picture undistorted.
-    if (!p.Aspect.isEmpty()) {
-        QString a = p.Aspect;
-        a.replace(':', '/');
-        f << "setdar=dar=" + a;
+    TVideoChainSpec chain;
+    chain.CropTop = p.CropTop;
+    chain.CropBottom = p.CropBottom;
+    chain.CropLeft = p.CropLeft;
+    chain.CropRight = p.CropRight;
+    chain.Width = p.Width;
+    chain.Height = p.Height;
+    chain.Aspect = p.Aspect;
+    chain.Filters = p.Filters;
+    if (os.rate.Constant) {
+        chain.RateNum = os.rate.Rate.num;
+        chain.RateDen = os.rate.Rate.den;
     }
-    if (!p.Filters.isEmpty()) f << p.Filters;
-    if (os.cfr) f << QString("fps=fps=%1/%2").arg(os.frameRate.num).arg(os.frameRate.den);
     if (os.enc) {
-        // Once the encoder is open its picture is fixed: a source that changes
-        // size or format mid-stream is scaled back to it.
-        f << QString("scale=%1:%2:flags=bicubic").arg(os.enc->width).arg(os.enc->height);
-        f << QString("format=pix_fmts=%1").arg(av_get_pix_fmt_name(os.enc->pix_fmt));
-    } else if (!os.formatFilter.isEmpty()) {
-        f << os.formatFilter;
+        chain.EncoderWidth = os.enc->width;
+        chain.EncoderHeight = os.enc->height;
+        chain.EncoderPixelFormat = av_get_pix_fmt_name(os.enc->pix_fmt);
     }
-    if (sar.num <= 0 || sar.den <= 0) sar = AVRational{0, 1};
-    const QString args = QString(
-                             "video_size=%1x%2:pix_fmt=%3:time_base=%4/%5:pixel_aspect=%6/%7:"
-                             "frame_rate=%8/%9")
-                             .arg(w)
-                             .arg(h)
-                             .arg(fmt)
-                             .arg(os.in->time_base.num)
-                             .arg(os.in->time_base.den)
-                             .arg(sar.num)
-                             .arg(sar.den)
-                             .arg(os.frameRate.num)
-                             .arg(os.frameRate.den);
-    if (!ConfigureGraph(os, f.join(','), "buffer", args, "buffersink")) return false;
+    chain.FormatFilter = os.formatFilter;
+    TVideoSourceSpec source;
+    source.Width = w;
+    source.Height = h;
+    source.PixelFormat = fmt;
+    source.TimeBaseNum = os.in->time_base.num;
+    source.TimeBaseDen = os.in->time_base.den;
+    source.AspectNum = sar.num;
+    source.AspectDen = sar.den;
+    source.RateNum = os.rate.Rate.num;
+    source.RateDen = os.rate.Rate.den;
+    if (!os.graph.Configure(VideoFilterChain(chain), "buffer", VideoSourceArgs(source),
+                            "buffersink", &error_))
+        return false;
     os.gW = w;
     os.gH = h;
     os.gFmt = fmt;
     return true;
 }
 
-// The output stream of one kind for an input stream: its encoder (the named
-// one, or the container's own for that kind) and its opened decoder.
-// *formatTakesNone is set when the container has no codec of that kind.
-bool Transcoder::OpenOutStream(int inIndex, AVMediaType type, const QString& codecName,
-                               std::unique_ptr<OutStream>* out, bool* formatTakesNone) {
-    const char* kind = type == AVMEDIA_TYPE_VIDEO ? "video" : "audio";
-    const AVCodec* codec = nullptr;
-    if (codecName.isEmpty()) {
-        const AVCodecID id =
-            av_guess_codec(oc_->oformat, nullptr, finalName_.toUtf8().constData(), nullptr, type);
-        if (id == AV_CODEC_ID_NONE) {
-            *formatTakesNone = true;
-            return true;
-        }
-        codec = avcodec_find_encoder(id);
-        if (!codec)
-            return Fail(QString("No encoder for the %1 codec %2 of the %3 format")
-                            .arg(kind, avcodec_get_name(id), oc_->oformat->name));
-    } else {
-        codec = FindEncoder(codecName, type, &error_);
-        if (!codec) return false;
-    }
-    auto os = std::make_unique<OutStream>();
-    os->type = type;
-    os->inIndex = inIndex;
-    os->in = input_.Context()->streams[inIndex];
-    os->codec = codec;
-    Dict decOpts = inPlan_.DecoderOptions;
-    if (!os->dec.Open(os->in, &decOpts, &error_)) return false;
-    *out = std::move(os);
-    return true;
-}
-
 bool Transcoder::AddVideo(int inIndex) {
-    AVFormatContext* ic = input_.Context();
-    const AVStream* in = ic->streams[inIndex];
     const TStreamPlan& vp = outPlan_.Video;
     if (vp.Codec == "copy") return AddCopy(inIndex, AVMEDIA_TYPE_VIDEO);
-    std::unique_ptr<OutStream> os;
     bool formatTakesNone = false;
-    if (!OpenOutStream(inIndex, AVMEDIA_TYPE_VIDEO, vp.Codec, &os, &formatTakesNone))
-        return false;
+    const AVCodec* codec = ChooseEncoder(oc_->oformat, finalName_, AVMEDIA_TYPE_VIDEO, vp.Codec,
+                                         &formatTakesNone, &error_);
     if (formatTakesNone) return true;
-    const AVCodec* codec = os->codec;
+    if (!codec) return false;
+    std::unique_ptr<OutStream> os = NewStream(inIndex, AVMEDIA_TYPE_VIDEO);
+    Dict decOpts = inPlan_.DecoderOptions;
+    if (!os->dec.Open(os->in, &decOpts, &error_)) return false;
     const AVCodecContext* dc = os->dec.Context();
     if (dc->width <= 0 || dc->height <= 0 || dc->pix_fmt == AV_PIX_FMT_NONE)
         return Fail(
@@ -483,78 +354,29 @@ bool Transcoder::AddVideo(int inIndex) {
     QString pixFmt = outPlan_.PixelFormat;
     if (!vp.Preset.isEmpty() && !ApplyPreset(vp.Preset, codec, &codecOpts, &pixFmt, &error_))
         return false;
-    if (!pixFmt.isEmpty()) {
-        if (av_get_pix_fmt(pixFmt.toUtf8().constData()) == AV_PIX_FMT_NONE)
-            return Fail(QString("Unknown pixel format requested: %1.").arg(pixFmt));
-        os->formatFilter = "format=pix_fmts=" + pixFmt;
-    } else if (codec->pix_fmts) {
-        QStringList names;
-        for (const AVPixelFormat* f = codec->pix_fmts; *f != AV_PIX_FMT_NONE; ++f) {
-            if (!PixelFormatServes(codec->id, *f)) continue;
-            names << av_get_pix_fmt_name(*f);
-        }
-        if (names.isEmpty())
-            for (const AVPixelFormat* f = codec->pix_fmts; *f != AV_PIX_FMT_NONE; ++f)
-                names << av_get_pix_fmt_name(*f);
-        os->formatFilter = "format=pix_fmts=" + names.join('|');
-    }
+    if (!pixFmt.isEmpty() && av_get_pix_fmt(pixFmt.toUtf8().constData()) == AV_PIX_FMT_NONE)
+        return Fail(QString("Unknown pixel format requested: %1.").arg(pixFmt));
+    os->formatFilter = EncoderFormatFilter(codec, pixFmt);
+    if (!ChooseVideoRate(input_.Context(), os->in, oc_->oformat, codec, outPlan_.FrameRate,
+                         outPlan_.VideoSync, &os->rate, &error_))
+        return false;
 
-    // Frame rate and whether frames are duplicated or dropped to hold it.
-    AVRational rate{0, 1};
-    bool rateChanged = false;
-    if (!outPlan_.FrameRate.isEmpty()) {
-        if (av_parse_video_rate(&rate, outPlan_.FrameRate.toUtf8().constData()) < 0 ||
-            rate.num <= 0 || rate.den <= 0)
-            return Fail(QString("Invalid frame rate value: %1").arg(outPlan_.FrameRate));
-        rateChanged = true;
-    } else {
-        rate = av_guess_frame_rate(ic, const_cast<AVStream*>(in), nullptr);
-        if (rate.num <= 0 || rate.den <= 0) rate = AVRational{25, 1};
-    }
-    // Some codecs take only standard rates (MPEG-1/2): the nearest one is used.
-    if (codec->supported_framerates) {
-        const AVRational* list = codec->supported_framerates;
-        const AVRational nearest = list[av_find_nearest_q_idx(rate, list)];
-        if (av_cmp_q(nearest, rate) != 0) {
-            rate = nearest;
-            rateChanged = true;
-        }
-    }
-    // Keep time bases within what MPEG-4 part 2 and similar codecs can signal.
-    if (rate.den > 65535 || rate.num > 65535) {
-        av_reduce(&rate.num, &rate.den, rate.num, rate.den, 65535);
-        rateChanged = true;
-    }
-    os->frameRate = rate;
-    int sync = outPlan_.VideoSync;
-    if (sync < 0) {
-        const int flags = oc_->oformat->flags;
-        if (!strcmp(oc_->oformat->name, "avi"))
-            sync = 2;
-        else if (flags & AVFMT_VARIABLE_FPS)
-            sync = (flags & AVFMT_NOTIMESTAMPS) ? 0 : 2;
-        else
-            sync = 1;
-        if (rateChanged) sync = 1;
-    }
-    os->cfr = sync == 1;
-
-    os->st = avformat_new_stream(oc_.get(), nullptr);
-    if (!os->st) return Fail(AvError(AVERROR(ENOMEM)));
     if (!BuildVideoGraph(*os, dc->width, dc->height, dc->pix_fmt, dc->sample_aspect_ratio))
         return false;
     // DV fixes its sampling by the picture's norm (NTSC DV25 is 4:1:1, PAL
     // 4:2:0), which only the finished graph's size tells.
+    AVFilterContext* sink = os->graph.Sink();
     if (codec->id == AV_CODEC_ID_DVVIDEO && pixFmt.isEmpty() && codec->pix_fmts) {
-        const int w = av_buffersink_get_w(os->sink);
-        const int h = av_buffersink_get_h(os->sink);
-        if (!av_dv_codec_profile(w, h, AVPixelFormat(av_buffersink_get_format(os->sink)))) {
+        const int w = av_buffersink_get_w(sink);
+        const int h = av_buffersink_get_h(sink);
+        if (!av_dv_codec_profile(w, h, AVPixelFormat(av_buffersink_get_format(sink)))) {
             for (const AVPixelFormat* f = codec->pix_fmts; *f != AV_PIX_FMT_NONE; ++f) {
                 if (!av_dv_codec_profile(w, h, *f)) continue;
                 os->formatFilter = QString("format=pix_fmts=") + av_get_pix_fmt_name(*f);
                 if (!BuildVideoGraph(*os, dc->width, dc->height, dc->pix_fmt,
                                      dc->sample_aspect_ratio))
                     return false;
+                sink = os->graph.Sink();
                 break;
             }
         }
@@ -562,32 +384,19 @@ bool Transcoder::AddVideo(int inIndex) {
 
     CodecContextPtr enc(avcodec_alloc_context3(codec));
     if (!enc) return Fail(AvError(AVERROR(ENOMEM)));
-    enc->width = av_buffersink_get_w(os->sink);
-    enc->height = av_buffersink_get_h(os->sink);
-    enc->pix_fmt = AVPixelFormat(av_buffersink_get_format(os->sink));
-    enc->sample_aspect_ratio = av_buffersink_get_sample_aspect_ratio(os->sink);
-    enc->time_base = av_inv_q(rate);
-    enc->framerate = rate;
-    if (oc_->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if (!vp.Tag.isEmpty()) {
-        const QByteArray t = vp.Tag.toLatin1().leftJustified(4, ' ');
-        enc->codec_tag = MKTAG(t[0], t[1], t[2], t[3]);
-    }
-    if (!codecOpts.Has("threads")) codecOpts.Set("threads", "auto");
-    const int ret = avcodec_open2(enc.get(), codec, codecOpts.Ptr());
-    if (ret < 0)
-        return Fail(QString("Error while opening encoder %1 for the video (check bit rate, rate, "
-                            "width and height): %2")
-                        .arg(codec->name, AvError(ret)));
-    if (avcodec_parameters_from_context(os->st->codecpar, enc.get()) < 0)
-        return Fail(AvError(AVERROR(ENOMEM)));
-    os->st->time_base = enc->time_base;
-    os->st->avg_frame_rate = rate;
+    enc->width = av_buffersink_get_w(sink);
+    enc->height = av_buffersink_get_h(sink);
+    enc->pix_fmt = AVPixelFormat(av_buffersink_get_format(sink));
+    enc->sample_aspect_ratio = av_buffersink_get_sample_aspect_ratio(sink);
+    enc->time_base = av_inv_q(os->rate.Rate);
+    enc->framerate = os->rate.Rate;
+    if (!OpenEncoderStream(oc_.get(), enc.get(), vp, codecOpts, os->in, "video",
+                           "check bit rate, rate, width and height", &os->st, &error_))
+        return false;
+    os->st->avg_frame_rate = os->rate.Rate;
     os->st->sample_aspect_ratio = enc->sample_aspect_ratio;
-    av_dict_copy(&os->st->metadata, in->metadata, 0);
-    if (!vp.Language.isEmpty()) av_dict_set(&os->st->metadata, "language", vp.Language.toUtf8(), 0);
     os->enc = std::move(enc);
-    os->offset = av_rescale_q(-offsetMicros_, kMicros, in->time_base);
+    os->offset = av_rescale_q(-offsetMicros_, kMicros, os->in->time_base);
     if (outPlan_.Hook) hook_ = std::make_unique<THookStage>(host_, task_);
     byInput_[inIndex] = os.get();
     streams_.push_back(std::move(os));
@@ -598,145 +407,91 @@ bool Transcoder::BuildAudioGraph(OutStream& os, const AVFrame* sample) {
     const AVCodecContext* dc = os.dec.Context();
     const int rate = sample ? sample->sample_rate : dc->sample_rate;
     const int fmt = sample ? sample->format : dc->sample_fmt;
-    if (sample)
-        os.gLayout.CopyFrom(sample->ch_layout);
-    else
-        os.gLayout.CopyFrom(dc->ch_layout);
-    if (rate <= 0 || fmt < 0 || os.gLayout.l.nb_channels <= 0)
+    if (!os.gLayout.CopyFrom(sample ? sample->ch_layout : dc->ch_layout))
+        return Fail(AvError(AVERROR(ENOMEM)));
+    if (rate <= 0 || fmt < 0 || os.gLayout.Get().nb_channels <= 0)
         return Fail(
             QString("Could not find the sample rate, format or channels of input stream #%1")
                 .arg(os.inIndex));
-    QStringList f;
-    if (startT_ != kNoValue || endT_ != kNoValue) {
-        QStringList t;
-        if (startT_ != kNoValue) t << "start=" + Seconds(startT_);
-        if (endT_ != kNoValue) t << "end=" + Seconds(endT_);
-        f << "atrim=" + t.join(':');
-    }
-    if (!outPlan_.AudioFilters.isEmpty()) f << outPlan_.AudioFilters;
-    if (outPlan_.Volume >= 0 && outPlan_.Volume != 256)
-        f << QString("volume=volume=%1").arg(double(outPlan_.Volume) / 256.0, 0, 'f', 6);
-    if (outPlan_.AudioSync > 0) f << QString("aresample=async=%1").arg(outPlan_.AudioSync);
     const AVCodecContext* enc = os.enc.get();
+    TAudioChainSpec chain;
+    if (startT_ != kNoValue) chain.StartSeconds = Seconds(startT_);
+    if (endT_ != kNoValue) chain.EndSeconds = Seconds(endT_);
+    chain.Filters = outPlan_.AudioFilters;
+    chain.Volume = outPlan_.Volume;
+    chain.Resync = outPlan_.AudioSync;
+    chain.SampleFormat = av_get_sample_fmt_name(enc->sample_fmt);
+    chain.SampleRate = enc->sample_rate;
     char layout[128] = {};
     av_channel_layout_describe(&enc->ch_layout, layout, sizeof layout);
-    f << QString("aformat=sample_fmts=%1:sample_rates=%2:channel_layouts=%3")
-             .arg(av_get_sample_fmt_name(enc->sample_fmt))
-             .arg(enc->sample_rate)
-             .arg(QString::fromUtf8(layout));
-    const QString args = QString("time_base=%1/%2:sample_rate=%3:sample_fmt=%4:channel_layout=%5")
-                             .arg(os.in->time_base.num)
-                             .arg(os.in->time_base.den)
-                             .arg(rate)
-                             .arg(av_get_sample_fmt_name(AVSampleFormat(fmt)))
-                             .arg(os.gLayout.Describe());
-    if (!ConfigureGraph(os, f.join(','), "abuffer", args, "abuffersink")) return false;
+    chain.ChannelLayout = QString::fromUtf8(layout);
+    TAudioSourceSpec source;
+    source.TimeBaseNum = os.in->time_base.num;
+    source.TimeBaseDen = os.in->time_base.den;
+    source.SampleRate = rate;
+    source.SampleFormat = av_get_sample_fmt_name(AVSampleFormat(fmt));
+    source.ChannelLayout = os.gLayout.Describe();
+    if (!os.graph.Configure(AudioFilterChain(chain), "abuffer", AudioSourceArgs(source),
+                            "abuffersink", &error_))
+        return false;
     if (enc->frame_size > 0 && !(enc->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE))
-        av_buffersink_set_frame_size(os.sink, enc->frame_size);
+        av_buffersink_set_frame_size(os.graph.Sink(), enc->frame_size);
     os.gRate = rate;
     os.gFmt = fmt;
     return true;
 }
 
 bool Transcoder::AddAudio(int inIndex) {
-    AVFormatContext* ic = input_.Context();
-    const AVStream* in = ic->streams[inIndex];
     const TStreamPlan& ap = outPlan_.Audio;
     if (ap.Codec == "copy") return AddCopy(inIndex, AVMEDIA_TYPE_AUDIO);
-    std::unique_ptr<OutStream> os;
     bool formatTakesNone = false;
-    if (!OpenOutStream(inIndex, AVMEDIA_TYPE_AUDIO, ap.Codec, &os, &formatTakesNone))
-        return false;
+    const AVCodec* codec = ChooseEncoder(oc_->oformat, finalName_, AVMEDIA_TYPE_AUDIO, ap.Codec,
+                                         &formatTakesNone, &error_);
     if (formatTakesNone) return true;
-    const AVCodec* codec = os->codec;
-    const AVCodecContext* dc = os->dec.Context();
+    if (!codec) return false;
+    std::unique_ptr<OutStream> os = NewStream(inIndex, AVMEDIA_TYPE_AUDIO);
+    Dict decOpts = inPlan_.DecoderOptions;
+    if (!os->dec.Open(os->in, &decOpts, &error_)) return false;
 
     Dict codecOpts = ap.CodecOptions;
     QString unusedPixFmt;
     if (!ap.Preset.isEmpty() && !ApplyPreset(ap.Preset, codec, &codecOpts, &unusedPixFmt, &error_))
         return false;
-
     CodecContextPtr enc(avcodec_alloc_context3(codec));
     if (!enc) return Fail(AvError(AVERROR(ENOMEM)));
-    // Sample rate: as asked, else the source's, moved to the nearest the encoder takes.
-    int rate = outPlan_.SampleRate > 0 ? outPlan_.SampleRate : dc->sample_rate;
-    if (rate <= 0) rate = 44100;
-    if (outPlan_.SampleRate <= 0 && codec->supported_samplerates) {
-        int best = codec->supported_samplerates[0];
-        for (const int* r = codec->supported_samplerates; *r; ++r)
-            if (std::abs(*r - rate) < std::abs(best - rate)) best = *r;
-        rate = best;
-    }
-    enc->sample_rate = rate;
-    int channels = outPlan_.Channels > 0 ? outPlan_.Channels : dc->ch_layout.nb_channels;
-    if (channels <= 0) channels = 2;
-    av_channel_layout_default(&enc->ch_layout, channels);
-    if (outPlan_.Channels <= 0 && codec->ch_layouts) {
-        const AVChannelLayout* pick = nullptr;
-        for (const AVChannelLayout* l = codec->ch_layouts; l->nb_channels; ++l) {
-            if (!av_channel_layout_compare(l, &enc->ch_layout)) {
-                pick = l;
-                break;
-            }
-            if (!pick && l->nb_channels == channels) pick = l;
-        }
-        if (!pick) pick = codec->ch_layouts;
-        av_channel_layout_uninit(&enc->ch_layout);
-        av_channel_layout_copy(&enc->ch_layout, pick);
-    }
-    enc->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : dc->sample_fmt;
-    if (codec->sample_fmts)
-        for (const AVSampleFormat* f = codec->sample_fmts; *f != AV_SAMPLE_FMT_NONE; ++f)
-            if (*f == dc->sample_fmt) enc->sample_fmt = *f;
-    if (enc->sample_fmt == AV_SAMPLE_FMT_NONE) enc->sample_fmt = AV_SAMPLE_FMT_S16;
-    enc->time_base = AVRational{1, rate};
-    if (oc_->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if (!ap.Tag.isEmpty()) {
-        const QByteArray t = ap.Tag.toLatin1().leftJustified(4, ' ');
-        enc->codec_tag = MKTAG(t[0], t[1], t[2], t[3]);
-    }
-    if (!codecOpts.Has("threads")) codecOpts.Set("threads", "auto");
-    const int ret = avcodec_open2(enc.get(), codec, codecOpts.Ptr());
-    if (ret < 0)
-        return Fail(QString("Error while opening encoder %1 for the audio (check bit rate, "
-                            "sample rate and channels): %2")
-                        .arg(codec->name, AvError(ret)));
-    os->st = avformat_new_stream(oc_.get(), nullptr);
-    if (!os->st) return Fail(AvError(AVERROR(ENOMEM)));
-    if (avcodec_parameters_from_context(os->st->codecpar, enc.get()) < 0)
-        return Fail(AvError(AVERROR(ENOMEM)));
-    os->st->time_base = enc->time_base;
-    av_dict_copy(&os->st->metadata, in->metadata, 0);
-    if (!ap.Language.isEmpty()) av_dict_set(&os->st->metadata, "language", ap.Language.toUtf8(), 0);
+    if (!SetAudioParameters(enc.get(), codec, outPlan_.SampleRate, outPlan_.Channels,
+                            os->dec.Context(), &error_))
+        return false;
+    if (!OpenEncoderStream(oc_.get(), enc.get(), ap, codecOpts, os->in, "audio",
+                           "check bit rate, sample rate and channels", &os->st, &error_))
+        return false;
     os->enc = std::move(enc);
     if (!BuildAudioGraph(*os, nullptr)) return false;
-    os->offset = av_rescale_q(-offsetMicros_, kMicros, in->time_base);
+    os->offset = av_rescale_q(-offsetMicros_, kMicros, os->in->time_base);
     byInput_[inIndex] = os.get();
     streams_.push_back(std::move(os));
     return true;
 }
 
 bool Transcoder::AddCopy(int inIndex, AVMediaType type) {
-    const AVStream* in = input_.Context()->streams[inIndex];
-    auto os = std::make_unique<OutStream>();
-    os->type = type;
-    os->inIndex = inIndex;
-    os->in = in;
+    std::unique_ptr<OutStream> os = NewStream(inIndex, type);
+    const AVStream* in = os->in;
     os->copy = true;
     os->st = avformat_new_stream(oc_.get(), nullptr);
-    if (!os->st) return Fail(AvError(AVERROR(ENOMEM)));
-    if (avcodec_parameters_copy(os->st->codecpar, in->codecpar) < 0)
+    if (!os->st || avcodec_parameters_copy(os->st->codecpar, in->codecpar) < 0 ||
+        av_dict_copy(&os->st->metadata, in->metadata, 0) < 0)
         return Fail(AvError(AVERROR(ENOMEM)));
     os->st->codecpar->codec_tag = 0;
     os->st->time_base = in->time_base;
     os->st->avg_frame_rate = in->avg_frame_rate;
     os->st->sample_aspect_ratio = in->sample_aspect_ratio;
-    av_dict_copy(&os->st->metadata, in->metadata, 0);
     os->offset = av_rescale_q(-offsetMicros_, kMicros, in->time_base);
     byInput_[inIndex] = os.get();
     streams_.push_back(std::move(os));
     return true;
 }
+
+// ------------------------------------------------------------ the frames' way
 
 bool Transcoder::AllDone() const {
     for (const auto& os : streams_)
@@ -845,23 +600,30 @@ bool Transcoder::ProcessVideo(OutStream& os, AVFrame* frame) {
     if (startT_ != kNoValue && t < startT_) return true;
     frame->time_base = os.in->time_base;
     if (!hook_) return FeedVideo(os, frame, frame);
-    // The hook works on this frame while the one before is filtered and encoded.
-    const bool before = hook_->Busy();
-    if (before) hook_->Take(hookFeed_.get(), hookPicture_.get());
+    // The hook works on this frame (and the one before) while the oldest in
+    // hand is filtered and encoded.
+    const bool taken = hook_->Full();
+    if (taken) hook_->Take(hookFeed_.get(), hookPicture_.get());
     const bool submitted = hook_->Active() && hook_->Submit(frame);
-    if (before && !FeedTaken(os)) return false;
-    return submitted || FeedVideo(os, frame, frame);
+    if (taken && !FeedTaken(os)) return false;
+    if (submitted) return true;
+    // Frames go on in order: those still in hand first.
+    return FeedHooked(os) && FeedVideo(os, frame, frame);
 }
 
-// The frame the hook is working on, if any, on to the filters.
+// The frames the hook has in hand, if any, on to the filters in order.
 bool Transcoder::FeedHooked(OutStream& os) {
-    if (!hook_ || !hook_->Busy()) return true;
-    hook_->Take(hookFeed_.get(), hookPicture_.get());
-    return FeedTaken(os);
+    while (hook_ && hook_->Busy()) {
+        if (Stopped()) return false;
+        hook_->Take(hookFeed_.get(), hookPicture_.get());
+        if (!FeedTaken(os)) return false;
+    }
+    return true;
 }
 
 bool Transcoder::FeedTaken(OutStream& os) {
-    const bool ok = FeedVideo(os, hookFeed_.get(), hookPicture_.get());
+    // A frame the stage could not keep (out of memory) is left out.
+    const bool ok = !hookFeed_->buf[0] || FeedVideo(os, hookFeed_.get(), hookPicture_.get());
     av_frame_unref(hookFeed_.get());
     av_frame_unref(hookPicture_.get());
     return ok;
@@ -877,15 +639,17 @@ bool Transcoder::FeedVideo(OutStream& os, AVFrame* feed, const AVFrame* picture)
     }
     if (host_.WantsPreview()) {
         av_frame_unref(lastPicture_.get());
-        av_frame_ref(lastPicture_.get(), picture);
-        lastPictureTime_ = ToMicros(feed->pts, os.in->time_base) - outShift_;
-        ++pictureCounter_;
+        // Without a reference the preview skips this picture; the conversion goes on.
+        if (av_frame_ref(lastPicture_.get(), picture) >= 0) {
+            lastPictureTime_ = ToMicros(feed->pts, os.in->time_base) - outShift_;
+            ++pictureCounter_;
+        }
     }
     int64_t duration = feed->pkt_duration;
     if (duration <= 0)
-        duration = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(os.frameRate), os.in->time_base));
+        duration = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(os.rate.Rate), os.in->time_base));
     os.feedEnd = feed->pts + duration;
-    const int ret = av_buffersrc_add_frame_flags(os.src, feed, 0);
+    const int ret = av_buffersrc_add_frame_flags(os.graph.Source(), feed, 0);
     if (ret < 0) return Fail(QString("Error while filtering the video: %1").arg(AvError(ret)));
     return Pull(os);
 }
@@ -893,18 +657,20 @@ bool Transcoder::FeedVideo(OutStream& os, AVFrame* feed, const AVFrame* picture)
 bool Transcoder::ProcessAudio(OutStream& os, AVFrame* frame) {
     frame->pts -= os.offset;
     if (frame->sample_rate != os.gRate || frame->format != os.gFmt ||
-        av_channel_layout_compare(&frame->ch_layout, &os.gLayout.l)) {
+        av_channel_layout_compare(&frame->ch_layout, &os.gLayout.Get())) {
         if (!BuildAudioGraph(os, frame)) return false;
     }
-    const int ret = av_buffersrc_add_frame_flags(os.src, frame, 0);
+    const int ret = av_buffersrc_add_frame_flags(os.graph.Source(), frame, 0);
     if (ret < 0 && ret != AVERROR_EOF)
         return Fail(QString("Error while filtering the audio: %1").arg(AvError(ret)));
     return Pull(os);
 }
 
+// Encodes what the filters have ready.
 bool Transcoder::Pull(OutStream& os) {
     for (;;) {
-        const int ret = av_buffersink_get_frame(os.sink, filtered_.get());
+        if (Stopped()) return false;
+        const int ret = av_buffersink_get_frame(os.graph.Sink(), filtered_.get());
         if (ret == AVERROR(EAGAIN)) return true;
         if (ret == AVERROR_EOF) {
             os.done = true;
@@ -917,10 +683,11 @@ bool Transcoder::Pull(OutStream& os) {
     }
 }
 
+// Gives a frame (nullptr: the end) to the encoder and muxes what comes out.
 bool Transcoder::Encode(OutStream& os, AVFrame* frame) {
     AVCodecContext* enc = os.enc.get();
     if (frame) {
-        const AVRational sinkTb = av_buffersink_get_time_base(os.sink);
+        const AVRational sinkTb = av_buffersink_get_time_base(os.graph.Sink());
         int64_t pts = frame->pts;
         if (pts != AV_NOPTS_VALUE) {
             pts = av_rescale_q_rnd(pts, sinkTb, enc->time_base,
@@ -946,6 +713,7 @@ bool Transcoder::Encode(OutStream& os, AVFrame* frame) {
         return Fail(
             QString("Error while encoding with %1: %2").arg(enc->codec->name, AvError(ret)));
     for (;;) {
+        if (Stopped()) return false;
         ret = avcodec_receive_packet(enc, encPkt_.get());
         if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return true;
         if (ret < 0)
@@ -993,19 +761,19 @@ bool Transcoder::Mux(OutStream& os, AVPacket* pkt) {
     return true;
 }
 
+// Drains the decoder, the hook stage, the filters and the encoder.
 bool Transcoder::FinishStream(OutStream& os) {
     if (Stopped()) return false;
     if (os.copy) return true;
-    if (!os.done) {
-        // Drain the decoder, then the filters.
-        if (!DecodeAndProcess(os, nullptr)) return false;
-    }
+    if (!os.done && !DecodeAndProcess(os, nullptr)) return false;
     if (os.type == AVMEDIA_TYPE_VIDEO && !FeedHooked(os)) return false;
-    if (os.src) {
+    if (Stopped()) return false;
+    if (os.graph.IsSet()) {
         // Closing at the end of the last frame lets a frame-rate change keep it.
-        const int ret = os.feedEnd != AV_NOPTS_VALUE
-                            ? av_buffersrc_close(os.src, os.feedEnd, AV_BUFFERSRC_FLAG_PUSH)
-                            : av_buffersrc_add_frame_flags(os.src, nullptr, 0);
+        const int ret =
+            os.feedEnd != AV_NOPTS_VALUE
+                ? av_buffersrc_close(os.graph.Source(), os.feedEnd, AV_BUFFERSRC_FLAG_PUSH)
+                : av_buffersrc_add_frame_flags(os.graph.Source(), nullptr, 0);
         if (ret < 0 && ret != AVERROR_EOF)
             return Fail(QString("Error while filtering: %1").arg(AvError(ret)));
         if (!Pull(os)) return false;
@@ -1048,49 +816,27 @@ void Transcoder::MaybeReport(bool force) {
     host_.Progress(info);
 }
 
-bool Transcoder::Commit() {
+bool Transcoder::CloseAndCommit() {
     if (!(oc_->oformat->flags & AVFMT_NOFILE)) {
         const int ret = avio_closep(&oc_->pb);
         if (ret < 0) return Fail(QString("%1: %2").arg(finalName_, AvError(ret)));
     }
-    const QByteArray finalUtf8 = QFile::encodeName(finalName_);
-    // Move into place without ever replacing a file that appeared meanwhile.
-    int rc = renameat2(AT_FDCWD, tempName_.constData(), AT_FDCWD, finalUtf8.constData(),
-                       RENAME_NOREPLACE);
-    if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
-        rc = link(tempName_.constData(), finalUtf8.constData());
-        if (rc == 0) unlink(tempName_.constData());
-    }
-    if (rc != 0) {
-        const int err = errno;
-        if (err == EEXIST) return Fail(QString("Output file already exists: %1").arg(finalName_));
-        return Fail(QString("Cannot move the output into place at %1: %2")
-                        .arg(finalName_, QString::fromLocal8Bit(strerror(err))));
-    }
-    tempExists_ = false;
-    return true;
-}
-
-void Transcoder::RemoveTemporary() {
-    // Close the muxer's file before removing it.
-    oc_.reset();
-    if (tempExists_) {
-        unlink(tempName_.constData());
-        tempExists_ = false;
-    }
+    return file_.Commit(&error_);
 }
 
 }  // namespace
 
-QString TemporaryOutputPrefix(const QString& finalName) {
-    const QFileInfo fi(finalName);
-    return fi.absolutePath() + "/." + fi.fileName() + ".part-";
-}
-
 TTranscodeResult RunTranscode(ITranscodeHost& host, int taskIndex, const TInputOptions& in,
                               const TOutputOptions& out) {
-    Transcoder t(host, taskIndex, in, out);
-    return t.Run();
+    try {
+        Transcoder t(host, taskIndex, in, out);
+        return t.Run();
+    } catch (const std::bad_alloc&) {
+        TTranscodeResult r;
+        r.Failed = true;
+        r.ErrorText = AvError(AVERROR(ENOMEM));
+        return r;
+    }
 }
 
 }  // namespace fw::engine

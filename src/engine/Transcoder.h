@@ -1,33 +1,19 @@
-// One conversion: reads the input, decodes, runs the per-frame hook and the
-// filter graphs, encodes and writes the output under a hidden temporary name
-// that is moved into place only when everything succeeded.
+// One conversion: reads the input, decodes, runs the per-frame hook stage and
+// the filter graphs, encodes and writes the output file (OutputFile.h).
+//
+// A video frame's way: packet -> decoder -> dropped when before the start or
+// past the end -> hook stage (when the output asks for it) -> video filters
+// (FilterChains.h) -> encoder -> muxer. Sound takes the same way without the
+// hook. The whole conversion runs on the calling thread, apart from the hook
+// stage's worker.
 #pragma once
 
 #include "engine/EngineTypes.h"
-#include "engine/OptionPlan.h"
+#include "engine/TranscodeHost.h"
 
 #include <QString>
 
-#include <atomic>
-
 namespace fw::engine {
-
-// What a conversion asks of the component that runs it.
-class ITranscodeHost {
-  public:
-    virtual ~ITranscodeHost() = default;
-    virtual const std::atomic<bool>& StopFlag() const = 0;
-    // Blocks while the run is paused; returns the time spent waiting (ms).
-    virtual int64_t WaitWhilePaused() = 0;
-    // Calls the per-frame hook; false when no handler is attached. Errors the
-    // handler raises are caught and reported through *error.
-    virtual bool CallHook(THookInfo& info, QString* error) = 0;
-    virtual int ProgressInterval() const = 0;
-    virtual bool WantsPreview() const = 0;
-    virtual void Progress(const TProgressInfo& info) = 0;
-    virtual void Preview(const TPreviewInfo& info) = 0;
-    virtual void Log(const QString& message) = 0;
-};
 
 struct TTranscodeResult {
     bool Finished = false;
@@ -35,10 +21,8 @@ struct TTranscodeResult {
     QString ErrorText;
 };
 
+// Runs the conversion of task `taskIndex` to its end, a failure or a stop.
 TTranscodeResult RunTranscode(ITranscodeHost& host, int taskIndex, const TInputOptions& in,
                               const TOutputOptions& out);
-
-// The hidden name beside `finalName` that a conversion writes to.
-QString TemporaryOutputPrefix(const QString& finalName);
 
 }  // namespace fw::engine

@@ -43,6 +43,14 @@ TPreparedTask PrepareTask(TaskListModel& list, int row, engine::TAVProbe& prober
     const int code = overrides.FormatCode.value_or(settings.ReadInteger("settings", "FormatCode", 1));
     const QString section = FormatSection(code);
     const QString ext = format.ReadString(section, "FileExt", "mp4");
+    // An extension is a plain name; one that names folders would write the
+    // output somewhere else.
+    if (!IsPlainFileExt(ext))
+        throw OptionsError(QString("The format file's \"FileExt\" of profile %1 is not a plain "
+                                   "file extension: %2")
+                               .arg(code)
+                               .arg(ext)
+                               .toStdString());
     if (overrides.OutputDir) {
         QString error;
         task.OutputPath =
@@ -51,6 +59,8 @@ TPreparedTask PrepareTask(TaskListModel& list, int row, engine::TAVProbe& prober
     } else {
         task.OutputPath = BuildOutputPath(r.Caption, "." + ext, prompts, taken);
     }
+    if (task.OutputPath.isEmpty())
+        throw OptionsError("The output file name would leave the output folder.");
 
     rec.ZoomMode = overrides.ZoomMode.value_or(settings.ReadString(section, "parazoom", "lbox"));
 
@@ -102,6 +112,8 @@ TRunStart StartRun(TaskListModel& list, engine::TFFmpegEncoder& encoder, IPrompt
             encoder.SetOutputFile(index, task.OutputPath, task.Output);
             run.TaskToRow.append(row);
             run.OutputPaths.append(task.OutputPath);
+            run.SourceStarts.append(
+                task.Input.StartTime != engine::kNoValue ? task.Input.StartTime : 0);
         } catch (const std::exception& e) {
             r.FailReason = QString::fromUtf8(e.what());
             r.Progress = "Failed";

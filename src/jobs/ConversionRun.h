@@ -39,6 +39,7 @@ struct TRunStart {
     bool Started = false;       // false: nothing was registered
     QList<int> TaskToRow;       // element i: the row of encoder task i
     QStringList OutputPaths;    // element i: the file encoder task i writes
+    QList<int64_t> SourceStarts;  // element i: where task i's output starts in its source (us)
     QList<QPair<int, QString>> RefusedRows;  // checked rows that could not be registered
     int CheckedRows = 0;
 };

@@ -2,8 +2,11 @@
 
 #include "app/IniFile.h"
 #include "engine/AVProbe.h"
+#include "engine/OptionPlan.h"
+#include "jobs/OutputBounds.h"
 #include "jobs/ProfileChoices.h"
 #include "platform/Prompts.h"
+#include "profiles/ParameterBounds.h"
 #include "profiles/Validators.h"
 
 #include <algorithm>
@@ -37,6 +40,32 @@ QString RatioText(int w, int h) { return QString("%1:%2").arg(w).arg(h); }
 
 bool IsPositiveInteger(const QString& text) { return IsIntegerText(text) && text.toInt() > 0; }
 
+void Refuse(const QString& message) {
+    if (!message.isEmpty()) throw OptionsError(message.toStdString());
+}
+
+// A stored number outside its bounds ends the row with a message naming the
+// key. 0 and texts that are not numbers keep the meaning the rules give them
+// (not set, or as the source); "as source" is not a number.
+template <typename Check>
+void RefuseOutOfBounds(const QString& key, const QString& text, Check check) {
+    if (!IsNumberText(text)) return;
+    const double value = text.toDouble();
+    if (value != 0) Refuse(check(key, value));
+}
+
+// The audio keys both kinds of profile read, checked against the encoder
+// that will write the sound.
+void CheckAudioChoices(const ProfileChoices& choices, const TOutputOptions& out) {
+    const QString encoder = AudioEncoderOf(out);
+    RefuseOutOfBounds("paraChannel", choices.Value("paraChannel", "2"), CheckChannels);
+    RefuseOutOfBounds("paraSampleRate", choices.Value("paraSampleRate", "44100"), CheckSampleRate);
+    RefuseOutOfBounds("paraAudioBitRate", choices.Value("paraAudioBitRate", "128"),
+                      [&](const QString& key, double v) {
+                          return CheckAudioBitRate(key, v, TRateUnit::KbitPerSecond, encoder);
+                      });
+}
+
 // "as source" keeps what the source has; any other text must be a positive integer.
 void ApplyPositiveInteger(const QString& text, int32_t* field) {
     if (text != "as source" && IsPositiveInteger(text)) *field = text.toInt();
@@ -53,6 +82,7 @@ void ApplyVolume(const QString& text, int32_t* field) {
     if (!IsIntegerText(text))
         throw OptionsError(QString("'%1' is not a valid integer value for the volume.")
                                .arg(text).toStdString());
+    Refuse(CheckVolume("paraVolume", text.toInt()));
     *field = text.toInt();
 }
 
@@ -185,6 +215,7 @@ void BuildEncoderOptions(const TlvFilesRecord& rec, int formatCode, TOutputOptio
     const QString videoEncoder = choices.Value("paraVideoEncoder", "");
     if (videoEncoder.trimmed().isEmpty()) {
         out.AudioCodec = choices.Value("paraAudioEncoder", "libfaac");
+        CheckAudioChoices(choices, out);
         ApplyPositiveInteger(choices.Value("paraChannel", "2"), &out.AudioChannels);
         ApplyPositiveInteger(choices.Value("paraSampleRate", "44100"), &out.AudioSampleRate);
         ApplyAudioBitrate(choices.Value("paraAudioBitRate", "128"), &out.AudioBitrate);
@@ -220,6 +251,9 @@ void BuildEncoderOptions(const TlvFilesRecord& rec, int formatCode, TOutputOptio
     } else {
         // 6. Video bit rate.
         const QString vbr = choices.Value("paraVideoBitRate", "512");
+        RefuseOutOfBounds("paraVideoBitRate", vbr, [&](const QString& key, double v) {
+            return CheckVideoBitRate(key, v, TRateUnit::KbitPerSecond, out.VideoCodec);
+        });
         if (vbr != "as source" && IsIntegerText(vbr)) {
             const qint64 v = vbr.toLongLong();
             if (v > 0 && v * 1000 <= 2147483647) out.VideoBitrate = static_cast<int32_t>(v * 1000);
@@ -229,6 +263,7 @@ void BuildEncoderOptions(const TlvFilesRecord& rec, int formatCode, TOutputOptio
 
         // 7. Frame rate.
         const QString fps = choices.Value("paraFrameRate", "29.97");
+        RefuseOutOfBounds("paraFrameRate", fps, CheckFrameRate);
         if (fps != "as source" && (IsIntegerText(fps) || IsNumberText(fps)) && fps.toDouble() > 0)
             out.FrameRate = fps;
 
@@ -244,11 +279,13 @@ void BuildEncoderOptions(const TlvFilesRecord& rec, int formatCode, TOutputOptio
         const int p = s.indexOf('x') + 1;
         int W = sW;
         int H = sH;
+        bool storedNegative = false;
         if (s != "as source" && p >= 2 && p < s.size()) {
             const QString wt = s.left(p - 1);
             const QString ht = s.mid(p);
             W = IsIntegerText(wt) ? wt.toInt() : sW;
             H = IsIntegerText(ht) ? ht.toInt() : sH;
+            storedNegative = (IsIntegerText(wt) && W < 0) || (IsIntegerText(ht) && H < 0);
             static const QString kH263Sizes = "704x576,352x288,176x144,160x120,128x96";
             if (out.VideoCodec.compare("h263", Qt::CaseInsensitive) == 0 &&
                 !kH263Sizes.contains(s)) {
@@ -271,7 +308,11 @@ void BuildEncoderOptions(const TlvFilesRecord& rec, int formatCode, TOutputOptio
             W = sW;
             H = sH;
         }
-        // A size of 0 or less cannot be produced: keep the source's size.
+        // A stored size beyond what the encoder takes is refused (after the
+        // H.263 sizes snapped to the codec's own); a negative one as well.
+        if (s != "as source" && (storedNegative || (W > 0 && H > 0)))
+            Refuse(CheckFrameSize("paraVideoSize", W, H, VideoEncoderOf(out)));
+        // A size of 0 cannot be produced: keep the source's size.
         if (W <= 0 || H <= 0) {
             W = sW;
             H = sH;
@@ -315,9 +356,15 @@ void BuildEncoderOptions(const TlvFilesRecord& rec, int formatCode, TOutputOptio
 
     // 13. Audio of a video profile.
     QString audioEncoder = choices.Value("paraAudioEncoder", "");
-    if (audioEncoder == "libamr_nb") audioEncoder = "libopencore_amrnb";
+    // The stored AMR name is written as the engine's current one (the
+    // engine's table of older names has it).
+    if (audioEncoder == "libamr_nb") audioEncoder = engine::CurrentEncoderName(audioEncoder);
     out.AudioCodec = audioEncoder;
-    if (audioEncoder.trimmed().isEmpty()) out.DisableAudio = true;
+    if (audioEncoder.trimmed().isEmpty()) {
+        out.DisableAudio = true;
+    } else {
+        CheckAudioChoices(choices, out);
+    }
     ApplyPositiveInteger(choices.Value("paraChannel", "2"), &out.AudioChannels);
     ApplyVolume(choices.Value("paraVolume", "3"), &out.AudioVolume);
     ApplyPositiveInteger(choices.Value("paraSampleRate", "44100"), &out.AudioSampleRate);

@@ -40,26 +40,47 @@ QString BaseName(const QString& sourcePath) {
 
 }  // namespace
 
+bool IsPlainFileExt(const QString& ext) {
+    if (ext.contains(QLatin1Char('/')) || ext.contains(QLatin1Char('\\')) ||
+        ext.contains(QLatin1String("..")))
+        return false;
+    for (const QChar c : ext)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f) return false;
+    return true;
+}
+
+bool IsDirectlyInside(const QString& folder, const QString& path) {
+    QString prefix = folder;
+    if (!prefix.endsWith(QLatin1Char('/'))) prefix += QLatin1Char('/');
+    if (!path.startsWith(prefix)) return false;
+    const QString name = path.mid(prefix.size());
+    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && name != QLatin1String(".") &&
+           name != QLatin1String("..");
+}
+
 QString StoredOutputFolder() {
     return SettingsIni().ReadString(kSettings, kOutPutDir, platform::DefaultFolderText());
 }
 
+QString PrepareStoredFolder(const QString& key, IPrompts& prompts) {
+    const QString stored =
+        SettingsIni().ReadString(kSettings, key, platform::DefaultFolderText());
+    const QString folder = platform::ResolveFolder(stored);
+    if (MakeFolder(folder)) return folder;
+    const QString fallback = platform::DefaultFolderPath();
+    prompts.MessageBox(QStringLiteral("Warning"),
+                       QStringLiteral("Cannot create output directory:") + stored +
+                           QStringLiteral(".It will create default directory ") + fallback +
+                           QStringLiteral("!"),
+                       MsgIcon::Warning, MsgButtons::Ok);
+    QDir().mkpath(fallback);
+    SettingsIni().WriteString(kSettings, key, fallback);
+    return fallback;
+}
+
 QString BuildOutputPath(const QString& sourcePath, const QString& suffix, IPrompts& prompts,
                         const QStringList& taken) {
-    const QString stored = StoredOutputFolder();
-    QString folder = platform::ResolveFolder(stored);
-    if (!MakeFolder(folder)) {
-        const QString fallback = platform::DefaultFolderPath();
-        prompts.MessageBox(QStringLiteral("Warning"),
-                           QStringLiteral("Cannot create output directory:") + stored +
-                               QStringLiteral(".It will create default directory ") + fallback +
-                               QStringLiteral("!"),
-                           MsgIcon::Warning, MsgButtons::Ok);
-        QDir().mkpath(fallback);
-        SettingsIni().WriteString(kSettings, kOutPutDir, fallback);
-        folder = fallback;
-    }
-    return UniqueOutputPath(folder, sourcePath, suffix, taken);
+    return UniqueOutputPath(PrepareStoredFolder(kOutPutDir, prompts), sourcePath, suffix, taken);
 }
 
 QString UniqueOutputPath(QString folder, const QString& sourcePath, const QString& suffix,
@@ -70,6 +91,9 @@ QString UniqueOutputPath(QString folder, const QString& sourcePath, const QStrin
         return FileTaken(path) || taken.contains(QDir::cleanPath(path));
     };
     QString candidate = base + QStringLiteral("_(new)") + suffix;
+    // The tag cannot move a name out of the folder, so the first candidate
+    // tells for all of them.
+    if (!IsDirectlyInside(folder, candidate)) return {};
     for (qint64 n = 1; isTaken(candidate); ++n)
         candidate =
             base + QStringLiteral("_(new_") + QString::number(n) + QLatin1Char(')') + suffix;
@@ -82,7 +106,10 @@ QString BuildOutputPathIn(const QString& folder, const QString& sourcePath, cons
         *error = QStringLiteral("Cannot create output directory:") + folder;
         return {};
     }
-    return UniqueOutputPath(folder, sourcePath, suffix, taken);
+    const QString path = UniqueOutputPath(folder, sourcePath, suffix, taken);
+    if (path.isEmpty())
+        *error = QStringLiteral("The output file name would leave the folder ") + folder;
+    return path;
 }
 
 BrowseOutcome ApplyBrowsedFolder(const QString& chosen, const QString& shown, IPrompts& prompts,

@@ -12,6 +12,14 @@ namespace fw {
 
 class IPrompts;
 
+// Whether a format file's "FileExt" can end a file name: a plain name, with
+// no folder separator, no "..", no line break or other control character.
+bool IsPlainFileExt(const QString& ext);
+
+// Whether `path` is `folder` as written, a separator and one plain name (not
+// "." or ".."): no component may lead elsewhere, not even "sub/../name".
+bool IsDirectlyInside(const QString& folder, const QString& path);
+
 // The output folder text stored in "OutPutDir" (the stored default when absent).
 QString StoredOutputFolder();
 
@@ -20,9 +28,17 @@ QString StoredOutputFolder();
 // cannot be (or is not an absolute path), the user is told and the default
 // folder ($HOME/framewright) is created, stored and used instead. Nothing is
 // created or reserved for the file itself: names in `taken` (those handed out
-// earlier in the same batch) count as existing files.
+// earlier in the same batch) count as existing files. Every builder below
+// returns an empty text when the name would not stay inside its folder (a
+// suffix with a separator in it): nothing is ever written elsewhere.
 QString BuildOutputPath(const QString& sourcePath, const QString& suffix, IPrompts& prompts,
                         const QStringList& taken = {});
+
+// The folder stored under `key` ("OutPutDir", "SnapOutPutDir"), created when
+// missing. When it cannot be (or is not an absolute path), the user is told
+// and the default folder ($HOME/framewright) is created, stored under the key
+// and returned instead.
+QString PrepareStoredFolder(const QString& key, IPrompts& prompts);
 
 // The same name in a folder the caller chose (the command line's
 // --output-dir): the folder is created when missing; when it cannot be, the

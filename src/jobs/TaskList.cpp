@@ -4,6 +4,7 @@
 #include "app/IniFile.h"
 #include "engine/AVProbe.h"
 #include "engine/Encoder.h"
+#include "engine/MediaInput.h"
 #include "jobs/OutputPath.h"
 #include "profiles/FormatFile.h"
 
@@ -51,8 +52,11 @@ int TaskListModel::AddFiles(const QStringList& paths, engine::TFFmpegEncoder& en
     int added = 0;
     for (int i = 0; i < paths.size(); ++i) {
         const QString& path = paths[i];
-        if (QFileInfo(path).isDir()) {
-            skip(path, "is a folder");
+        // Folders, pipes and devices are refused before anything reads them:
+        // a pipe would keep the probe waiting for ever.
+        if (const QString problem = engine::SourceFileProblem(path);
+            !problem.isEmpty() && QFileInfo::exists(path)) {
+            skip(path, problem);
             continue;
         }
         if (IndexOfCaption(path) >= 0) {

@@ -1,5 +1,7 @@
 #include "profiles/ParameterChecks.h"
 
+#include "profiles/ParameterBounds.h"
+#include "profiles/ParameterTables.h"
 #include "profiles/Validators.h"
 
 namespace fw {
@@ -25,9 +27,23 @@ bool IsAsciiDigit(QChar c) {
     return c >= u'0' && c <= u'9';
 }
 
+// The encoder a row names, as the bounds know it.
+QString VideoEncoderOf(const TValueContext& context) {
+    return VideoEncoderIdentifier(context.videoEncoder).value_or(context.videoEncoder);
+}
+QString AudioEncoderOf(const TValueContext& context) {
+    return AudioEncoderIdentifier(context.audioEncoder).value_or(context.audioEncoder);
+}
+
+// A value of the right form may still be more than a conversion can take;
+// the message names the key it is stored under and the allowed range.
+TValueCheck Bounded(TValueCheck check, const QString& outOfRange) {
+    return outOfRange.isEmpty() ? check : Reject(outOfRange);
+}
+
 }  // namespace
 
-TValueCheck CheckFrameSizeText(const QString& text, const TValueContext&) {
+TValueCheck CheckFrameSizeText(const QString& text, const TValueContext& context) {
     const QString invalid = QStringLiteral("Frame Size is not a valid value!");
     if (text.toLower().contains(kAsSource)) return {};
     const int x = int(text.lastIndexOf(QLatin1Char('x')));
@@ -39,29 +55,40 @@ TValueCheck CheckFrameSizeText(const QString& text, const TValueContext&) {
     const int h = heightText.toInt();
     // A negative side is no size at all; correcting it would keep it negative.
     if (w < 0 || h < 0) return Reject(invalid);
-    if (w % 2 == 0 && h % 2 == 0 && w != 0 && h != 0) return {};
+    const QString video = VideoEncoderOf(context);
+    if (w % 2 == 0 && h % 2 == 0 && w != 0 && h != 0)
+        return Bounded({}, CheckFrameSize(QStringLiteral("paraVideoSize"), w, h, video));
     TValueCheck c;
     c.verdict = TValueCheck::Verdict::Corrected;
     c.caption = QStringLiteral("Input Error!");
     c.corrected = QString::number(EvenSide(w)) + QLatin1Char('x') + QString::number(EvenSide(h));
     c.message =
         QStringLiteral("Frame Size must be a multiple of 2.\nThe correct value:") + c.corrected;
-    return c;
+    return Bounded(c, CheckFrameSize(QStringLiteral("paraVideoSize"), EvenSide(w), EvenSide(h),
+                                     video));
 }
 
-TValueCheck CheckVideoBitRateText(const QString& text, const TValueContext&) {
-    if (text == kAsSource || (IsIntegerText(text) && text.toInt() > 0)) return {};
+TValueCheck CheckVideoBitRateText(const QString& text, const TValueContext& context) {
+    if (text == kAsSource) return {};
+    if (IsIntegerText(text) && text.toLongLong() > 0)
+        return Bounded({}, CheckVideoBitRate(QStringLiteral("paraVideoBitRate"),
+                                             text.toDouble(), TRateUnit::KbitPerSecond,
+                                             VideoEncoderOf(context)));
     return Reject(QStringLiteral("Video BitRate is not a valid value!"));
 }
 
 TValueCheck CheckSampleRateText(const QString& text, const TValueContext&) {
-    if (text == kAsSource || (IsIntegerText(text) && text.toInt() > 0)) return {};
+    if (text == kAsSource) return {};
+    if (IsIntegerText(text) && text.toLongLong() > 0)
+        return Bounded({}, CheckSampleRate(QStringLiteral("paraSampleRate"), text.toDouble()));
     return Reject(QStringLiteral("Audio SampleRate is not a valid value!"));
 }
 
-TValueCheck CheckAudioBitRateText(const QString& text, const TValueContext&) {
+TValueCheck CheckAudioBitRateText(const QString& text, const TValueContext& context) {
     if (text == kAsSource) return {};
-    if ((IsIntegerText(text) || IsNumberText(text)) && text.toDouble() > 0) return {};
+    if ((IsIntegerText(text) || IsNumberText(text)) && text.toDouble() > 0)
+        return Bounded({}, CheckAudioBitRate(QStringLiteral("paraAudioBitRate"), text.toDouble(),
+                                             TRateUnit::KbitPerSecond, AudioEncoderOf(context)));
     return Reject(QStringLiteral("Audio BitRate is not a valid value!"));
 }
 

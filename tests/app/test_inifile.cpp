@@ -114,9 +114,11 @@ TEST(IniFile, WritesKeepEverythingElseAndAreSeenAtOnce) {
 
     ASSERT_TRUE(ini.EraseSection("FORMATINFO5"));
     EXPECT_FALSE(ini.SectionExists("formatInfo5"));
-    // Only the file and its lock remain: no temporary files.
+    // Only the file, its lock and the original (whose line without "=" the
+    // rewrite dropped) remain: no temporary files.
     EXPECT_EQ(QDir(tmp.Path()).entryList(QDir::Files | QDir::Hidden),
-              QStringList({"s.ini", "s.ini.lock"}));
+              QStringList({"s.ini", "s.ini.damaged", "s.ini.lock"}));
+    EXPECT_EQ(ReadText(tmp.File("s.ini.damaged")), QByteArray(kFixture));
 }
 
 TEST(IniFile, ValuesCannotBreakTheFile) {
@@ -155,6 +157,35 @@ TEST(IniFile, GarbageTextReadsAsDefaultsAndStaysUsable) {
     EXPECT_EQ(ini.ReadString("settings", "OutPutDir", "c:\\framewright"), "c:\\framewright");
     ASSERT_TRUE(ini.WriteString("settings", "volume", "64"));
     EXPECT_EQ(ini.ReadInteger("settings", "volume", 0), 64);
+}
+
+// Text a rewrite would drop is kept byte for byte before the first write;
+// a clean file gets no copy.
+TEST(IniFile, DamagedTextIsKeptAsideBeforeRewriting) {
+    QByteArray junk;
+    for (int line = 0; line < 200; ++line) {
+        for (int i = 0; i < 40; ++i) junk.append(char(33 + (line * 131 + i * 7919) % 94));
+        junk.append(line % 3 ? "\n" : "\r\n");
+    }
+    junk.replace('[', '(').replace('=', '-');
+    const QByteArray halfLine = "[settings]\nvolume=64\nOutPutDir=/srv/out\nsnapJp";
+    const QByteArray clean = "; kept\n[settings]\r\nvolume=64\n\n[formatInfo1]\nparaZoom=\n";
+    const std::pair<QByteArray, bool> cases[] = {{junk, true}, {halfLine, true}, {clean, false}};
+    for (const auto& [text, damaged] : cases) {
+        TempDir tmp;
+        WriteText(tmp.File("s.ini"), text);
+        IniFile ini(tmp.File("s.ini"));
+        ASSERT_TRUE(ini.WriteString("settings", "mute", "1"));
+        EXPECT_EQ(ini.ReadInteger("settings", "mute", 0), 1);
+        EXPECT_EQ(QFile::exists(tmp.File("s.ini.damaged")), damaged) << text.left(60).constData();
+        if (damaged) {
+            EXPECT_EQ(ReadText(tmp.File("s.ini.damaged")), text);
+        }
+        // The rewritten file is clean: a second write makes no new copy.
+        QFile::remove(tmp.File("s.ini.damaged"));
+        ASSERT_TRUE(ini.WriteString("settings", "volume", "32"));
+        EXPECT_FALSE(QFile::exists(tmp.File("s.ini.damaged")));
+    }
 }
 
 TEST(IniFile, BinaryFileReadsEmptyAndIsKeptAsideBeforeRewriting) {

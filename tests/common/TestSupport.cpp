@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
@@ -124,6 +125,39 @@ QString MakeClip(const QString& path, const ClipSpec& s) {
     const ProgramResult r = RunProgram("ffmpeg", args);
     EXPECT_EQ(r.exitCode, 0) << "ffmpeg failed making " << path.toStdString() << ": "
                              << r.err.toStdString();
+    return path;
+}
+
+QString MakeTimeStampJumpClip(const QString& path) {
+    ClipSpec spec;
+    spec.seconds = 3;
+    spec.videoCodec = "mpeg2video";
+    spec.audioCodec = "mp2";
+    spec.extraArgs = "-b:v 600k -f vob";
+    MakeClip(path, spec);
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite)) {
+        ADD_FAILURE() << "cannot open " << path.toStdString();
+        return path;
+    }
+    QByteArray data = f.readAll();
+    // The first video PES header: 00 00 01 E0, length, '10' flags, PTS/DTS
+    // flags, header length, then the PTS (and the DTS), each starting with a
+    // byte '00xx PPP1' where PPP are the time stamp's bits 32..30. Setting
+    // them to 001 adds 2^30 ticks; against the 33-bit wrap the frame then
+    // lands 7 * 2^30 ticks (23 h 12 min) before the others.
+    const qsizetype pes = data.indexOf(QByteArray("\x00\x00\x01\xE0", 4));
+    const int flags = pes >= 0 && pes + 19 <= data.size() ? quint8(data[pes + 7]) >> 6 : 0;
+    if (flags < 2 || (quint8(data[pes + 6]) & 0xC0) != 0x80) {
+        ADD_FAILURE() << "no MPEG-2 video time stamp found in " << path.toStdString();
+        return path;
+    }
+    for (const qsizetype at : {pes + 9, pes + 14}) {
+        if (at == pes + 14 && flags != 3) break;
+        data[at] = char((quint8(data[at]) & ~0x0E) | 0x02);
+    }
+    f.seek(0);
+    f.write(data);
     return path;
 }
 

@@ -109,6 +109,14 @@ struct ClipSpec {
 // fails the current test when ffmpeg does.
 QString MakeClip(const QString& path, const ClipSpec& spec = {});
 
+// A 3-second MPEG-2 program stream (mpeg2video + mp2, about 300 KB) whose
+// first video time stamps (PTS and DTS) are corrupted in their top bits,
+// which puts that frame about 23 hours before the others (ffprobe then
+// reports a duration of about 23:12:00). Converting it must still end in
+// seconds.
+// Fails the current test when the clip cannot be made.
+QString MakeTimeStampJumpClip(const QString& path);
+
 // ffprobe's view of a file: "format.<key>" and "stream.<index>.<key>" entries
 // of -show_format -show_streams, flat. Empty map when ffprobe fails.
 QMap<QString, QString> Ffprobe(const QString& path);

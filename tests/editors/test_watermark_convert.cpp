@@ -4,19 +4,23 @@
 // pixels as the editor's picture of the same moment.
 #include "WaterMarkFixture.h"
 
-#include "effects/FrameHook.h"
 #include "engine/Encoder.h"
 #include "engine/FrameGrab.h"
-
-#include <stdexcept>
+#include "jobs/ConversionRun.h"
+#include "jobs/ConversionSession.h"
+#include "jobs/TaskList.h"
 
 namespace fw::test {
 namespace {
 
-// Converts the record's source as "&Start" would draw it: the task's hook
-// switch, and the per-frame handler with the record's effects, into a
-// lossless RGB file.
+// Converts the record's source as "&Start" does (the task's hook switch and
+// the run's conversion session, band by band), into a lossless RGB file.
 QString ConvertLossless(const TlvFilesRecord& rec, const QString& output, QString* error) {
+    TaskListModel list;
+    TTaskRow row;
+    row.Caption = rec.SourceFile;
+    row.Record = rec;
+    list.AppendRow(row);
     engine::TFFmpegEncoder encoder;
     const int task = encoder.AddTask(rec.SourceFile);
     if (task < 0) {
@@ -30,13 +34,13 @@ QString ConvertLossless(const TlvFilesRecord& rec, const QString& output, QStrin
     out.ExtOptions = "pix_fmt=bgr0";
     out.VideoHook = NeedsVideoHook(rec);
     encoder.SetOutputFile(task, output, out);
-    effects::TFrameHookProcessor hook;
-    const effects::TFrameEffects fx = FrameEffectsOf(rec);
-    encoder.OnCustomHook = [&](engine::THookInfo& info) {
-        QString why;
-        if (!hook.Process(*info.FrameBitmap, info.FrameTime, fx, &why, &info.ChangedRect))
-            throw std::runtime_error(why.toStdString());
-    };
+    TRunStart run;
+    run.Started = true;
+    run.TaskToRow = {0};
+    run.OutputPaths = {output};
+    run.SourceStarts = {0};
+    TConversionSession session(list, run);
+    session.Attach(encoder);
     bool ended = false;
     engine::TTerminateInfo result;
     encoder.OnTerminate = [&](const engine::TTerminateInfo& t) {

@@ -219,6 +219,8 @@ TEST(Adjustments, FastPassesMatchThePlainAlgorithmOnWholeFrames) {
 }
 
 TEST(Adjustments, VectorAndPortableTablePassesAgree) {
+    if (!detail::VectorPathAvailable())
+        GTEST_SKIP() << "no AVX-512 VBMI here: both passes would be the portable loop";
     const auto table = BuildExposureTable(-70.0f);
     for (int w : {1, 21, 64, 333}) {
         const QImage src = test::Noise(w, 5, uint32_t(w));
@@ -234,6 +236,8 @@ TEST(Adjustments, VectorAndPortableTablePassesAgree) {
 // widths around multiples of 32 and rows with and without padding matter;
 // saturations around its 16-bit limits and the clamped table pass too.
 TEST(Adjustments, VectorColourPassMatchesThePortableLoopAndTheAlgorithm) {
+    if (!detail::VectorPathAvailable())
+        GTEST_SKIP() << "no AVX-512 VBMI here: both passes would be the portable loop";
     struct Values {
         int b, c, s, e;
     };

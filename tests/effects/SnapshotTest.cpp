@@ -68,6 +68,42 @@ TEST_F(Snapshot, FrameShowsTheEditsPixelForPixel) {
     EXPECT_FALSE(test::SamePixels(got, QImage(dir.File("plain.bmp"))));
 }
 
+// Item seconds count from the file's own start (here 2.5 s into its time
+// line), at the frame the snapshot shows: a time past the end shows the last
+// frame, of source second 2.
+TEST_F(Snapshot, ItemSecondsAreThoseOfTheFrameShown) {
+    const QString late = dir.File("late.mkv");
+    const auto made =
+        fw::test::RunProgram("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                        "color=c=black:size=64x48:rate=10:duration=3", "-c:v",
+                                        "ffv1", "-output_ts_offset", "2.5", late});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    struct Case {
+        const char* time;
+        const char* seconds;
+        bool drawn;
+    };
+    const Case cases[] = {{"1.5", "1,1", true},
+                          {"1.5", "2,3", false},
+                          {"100", "2,2", true},
+                          {"100", "99,200", false}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.time) + " " + c.seconds);
+        const QString out = dir.File(QString("s%1.bmp").arg(n++));
+        const auto r = fw::test::RunProgram(
+            cli,
+            {"snapshot", late, "--time", c.time, "-o", out, "--text", "X", "--pos", "0,0",
+             "--background", "FFFFFF", "--opacity", "255", "--seconds", c.seconds},
+            60000, {"QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=" + dir.Path()});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const QImage got(out);
+        ASSERT_FALSE(got.isNull());
+        // A white box corner holds no glyph: 254 when drawn, black otherwise.
+        EXPECT_EQ(test::At(got, 0, 0), (c.drawn ? test::Rgb{254, 254, 254} : test::Rgb{0, 0, 0}));
+    }
+}
+
 TEST_F(Snapshot, UsageErrorsAndFailures) {
     EXPECT_EQ(Run({"-o", dir.File("x.png")}).exitCode, 2);
     EXPECT_EQ(Run({"-o", dir.File("x.bmp"), "--brightness", "999"}).exitCode, 2);

@@ -263,17 +263,19 @@ TEST(EncoderControl, StopAtAnyMoment) {
     EnsureApp();
     struct Case {
         const char* name;
-        std::function<void(TFFmpegEncoder&, bool& stopped)> arm;    // before StartTask
-        std::function<void(TFFmpegEncoder&, bool& stopped)> after;  // right after StartTask
+        // `stopped` is set where the stop is asked for (the hook's case on the
+        // hook stage's thread), so the check below shows that it was.
+        std::function<void(TFFmpegEncoder&, std::atomic<bool>& stopped)> arm;    // before StartTask
+        std::function<void(TFFmpegEncoder&, std::atomic<bool>& stopped)> after;  // after StartTask
     };
     const Case cases[] = {
         {"before the first frame", nullptr,
-         [](TFFmpegEncoder& e, bool& s) {
+         [](TFFmpegEncoder& e, std::atomic<bool>& s) {
              e.StopTasks(false);
              s = true;
          }},
         {"waiting, from the progress handler",
-         [](TFFmpegEncoder& e, bool& s) {
+         [](TFFmpegEncoder& e, std::atomic<bool>& s) {
              e.OnProgress = [&e, &s](const TProgressInfo&) {
                  if (!s) {
                      s = true;
@@ -282,18 +284,20 @@ TEST(EncoderControl, StopAtAnyMoment) {
              };
          },
          nullptr},
-        {"while paused", [](TFFmpegEncoder& e, bool&) { e.PauseTasks(); },
-         [](TFFmpegEncoder& e, bool& s) {
+        {"while paused", [](TFFmpegEncoder& e, std::atomic<bool>&) { e.PauseTasks(); },
+         [](TFFmpegEncoder& e, std::atomic<bool>& s) {
              SpinUntil([] { return false; }, 100);
              e.StopTasks(true);
              s = true;
          }},
         {"from the hook, during a frame",
-         [](TFFmpegEncoder& e, bool& s) {
-             e.OnCustomHook = [&e](THookInfo& h) {
-                 if (h.FrameCounter == 10) e.StopTasks(false);
+         [](TFFmpegEncoder& e, std::atomic<bool>& s) {
+             e.OnCustomHook = [&e, &s](THookInfo& h) {
+                 if (h.FrameCounter == 10) {
+                     s = true;
+                     e.StopTasks(false);
+                 }
              };
-             s = true;
          },
          nullptr},
     };
@@ -308,7 +312,7 @@ TEST(EncoderControl, StopAtAnyMoment) {
             o.VideoHook = true;
             enc.SetOutputFile(i, dir.File(QString("out%1.mp4").arg(i)), o);
         }
-        bool stopped = false;
+        std::atomic<bool> stopped{false};
         if (c.arm) c.arm(enc, stopped);
         std::vector<TTerminateInfo> ends;
         bool ended = false;
@@ -319,7 +323,7 @@ TEST(EncoderControl, StopAtAnyMoment) {
         enc.StartTask(1);
         if (c.after) c.after(enc, stopped);
         ASSERT_TRUE(SpinUntil([&] { return ended; }, 30000));
-        EXPECT_TRUE(stopped);
+        EXPECT_TRUE(stopped.load());
         ASSERT_EQ(ends.size(), 3u);
         for (int i = 0; i < 2; ++i) {
             EXPECT_EQ(ends[i].TaskIndex, i);

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <QFile>
 
+#include <atomic>
+
 extern "C" {
 #include <libavutil/imgutils.h>
 #include <libavutil/pixfmt.h>
@@ -97,14 +99,15 @@ int RowsDiffer(const QByteArray& a, const QByteArray& b, int y0, int y1) {
     return most;
 }
 
-// A raw 4:2:0 picture converted to 24-bit BGR and back in one piece each way.
-QByteArray RoundTrip(const QByteArray& yuv) {
+// A raw 4:2:0 picture converted to 24-bit BGR and back in one piece each way
+// (`general`: by libswscale, the converter hooked frames had before libyuv).
+QByteArray RoundTrip(const QByteArray& yuv, bool general = false) {
     FramePtr in(av_frame_alloc()), bgr(av_frame_alloc()), back(av_frame_alloc());
     in->format = AV_PIX_FMT_YUV420P, in->width = kW, in->height = kH;
     av_image_fill_arrays(in->data, in->linesize, reinterpret_cast<const uint8_t*>(yuv.constData()),
                          AV_PIX_FMT_YUV420P, kW, kH, 1);
     TFramePool bgrPool, backPool;
-    TPictureConverter there, again;
+    TPictureConverter there(general), again(general);
     EXPECT_TRUE(bgrPool.Get(bgr.get(), AV_PIX_FMT_BGR24, kW, kH));
     EXPECT_TRUE(backPool.Get(back.get(), AV_PIX_FMT_YUV420P, kW, kH));
     EXPECT_TRUE(there.ConvertRows(in.get(), bgr.get(), 0, kH));
@@ -170,6 +173,99 @@ TEST(HookStage, DrawingsStayOnTheirFramesAndUndrawnRowsStayExact) {
             EXPECT_EQ(RowsDiffer(drawn[i], expected, kCodeTop + kCodeRows + 1, kH), 0);
             EXPECT_GT(std::max(above, below), 0);  // a round trip did happen
         }
+    }
+}
+
+// A handler that works band by band: only the bands it returns are converted
+// back, every other row is the decoded one to the bit, and the preview shows
+// the whole picture with the drawing.
+TEST(HookStage, BandsGoBackOnlyWhereReturned) {
+    EnsureApp();
+    TempDir dir;
+    const QString source = SharedClips().small;
+    TOutputOptions lossless;
+    lossless.VideoCodec = "ffv1";
+    lossless.DisableAudio = true;
+    ASSERT_TRUE(Convert(source, dir.File("plain.mkv"), lossless).Finished);
+    TFFmpegEncoder enc;
+    enc.HookInBands = true;
+    enc.PreviewBitmap = true;
+    enc.ProgressInterval = 10;
+    enc.AddTask(source);
+    TOutputOptions hooked = lossless;
+    hooked.VideoHook = true;
+    enc.SetOutputFile(0, dir.File("hooked.mkv"), hooked);
+    std::atomic<bool> stepsOk{true};
+    enc.OnCustomHook = [&](THookInfo& h) {
+        if (!h.Rows || h.Rows->RowStep() != 2) stepsOk = false;
+        if (!h.Rows) return;
+        h.Rows->Fill(kCodeTop, kCodeTop + kCodeRows);  // widened to 30..46
+        DrawCode(*h.FrameBitmap, h.FrameCounter + 1);
+        h.Rows->Return(kCodeTop, kCodeTop + kCodeRows);
+        h.Rows->Fill(100, 104);  // filled, not returned: goes nowhere
+        memset(h.FrameBitmap->scanLine(101), 255, size_t(kW) * 3);
+    };
+    std::vector<QImage> previews;
+    enc.OnPreviewBitmap = [&](const TPreviewInfo& p) { previews.push_back(p.FrameBitmap); };
+    const auto r = RunBatch(enc);
+    ASSERT_EQ(r.terminates.size(), 2u);
+    ASSERT_TRUE(r.terminates[0].Finished) << r.terminates[0].ErrorText.toStdString();
+    EXPECT_TRUE(stepsOk.load());
+
+    const auto plain = RawFrames(dir.File("plain.mkv"), kW, kH);
+    const auto drawn = RawFrames(dir.File("hooked.mkv"), kW, kH);
+    ASSERT_EQ(drawn.size(), plain.size());
+    for (int i = 0; i < drawn.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(ReadCode(drawn[i]), i + 1);
+        EXPECT_EQ(RowsDiffer(drawn[i], plain[i], 0, 30), 0);
+        EXPECT_EQ(RowsDiffer(drawn[i], plain[i], 46, kH), 0);
+    }
+    ASSERT_FALSE(previews.empty());
+    for (const QImage& p : previews) {
+        EXPECT_EQ(p.pixel(5, 101), qRgb(255, 255, 255));  // what the handler drew
+        EXPECT_NE(p.pixel(5, 10), qRgb(0, 0, 0));         // rows it never filled are there too
+    }
+}
+
+// libyuv's conversions in place of libswscale's: on a colour-bar clip every
+// sample of a frame converted there and back stays within two levels of the
+// old converter's, and nearer the source on the whole (libswscale's own
+// round trip moves a grey bar's luma by a level or two; libyuv's mostly not).
+TEST(HookStage, VectorConvertersKeepTheColoursOfTheOldOnes) {
+    EnsureApp();
+    TempDir dir;
+    const QString bars = dir.File("bars.mkv");
+    const auto made = RunProgram("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                            "smptebars=size=160x120:rate=25:duration=0.2", "-c:v",
+                                            "ffv1", "-pix_fmt", "yuv420p", bars});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    TOutputOptions o;
+    o.VideoCodec = "ffv1";
+    o.DisableAudio = true;
+    o.VideoHook = true;
+    TFFmpegEncoder enc;
+    enc.AddTask(bars);
+    enc.SetOutputFile(0, dir.File("out.mkv"), o);
+    enc.OnCustomHook = [](THookInfo&) {};  // the whole picture goes back as it came
+    const auto r = RunBatch(enc);
+    ASSERT_EQ(r.terminates.size(), 2u);
+    ASSERT_TRUE(r.terminates[0].Finished) << r.terminates[0].ErrorText.toStdString();
+
+    const auto source = RawFrames(bars, kW, kH);
+    const auto now = RawFrames(dir.File("out.mkv"), kW, kH);
+    ASSERT_EQ(now.size(), source.size());
+    ASSERT_FALSE(source.isEmpty());
+    for (int i = 0; i < now.size(); ++i) {
+        const QByteArray before = RoundTrip(source[i], true);
+        EXPECT_EQ(now[i], RoundTrip(source[i]));  // the engine's converters, to the bit
+        EXPECT_LE(RowsDiffer(now[i], before, 0, kH), 2) << i;
+        int64_t errorNow = 0, errorBefore = 0;
+        for (qsizetype k = 0; k < source[i].size(); ++k) {
+            errorNow += std::abs(uchar(now[i][k]) - uchar(source[i][k]));
+            errorBefore += std::abs(uchar(before[k]) - uchar(source[i][k]));
+        }
+        EXPECT_LE(errorNow, errorBefore) << i;
     }
 }
 

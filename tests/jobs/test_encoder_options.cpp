@@ -242,7 +242,7 @@ TEST(EncoderOptions, VideoBitRateAndFrameRateChoices) {
         {"as source", "as source", 654321, ""},
         {"96.5", "29.97", 654321, "29.97"},  // not an integer: the source's rate
         {"0", "0", -1, ""},
-        {"-5", "abc", -1, ""},
+        {"fast", "abc", 654321, ""},  // not numbers: the source's rates
     };
     for (const Case& c : cases) {
         Fixture f;
@@ -282,6 +282,70 @@ TEST(EncoderOptions, ImpossibleSizesFallBackToTheSource) {
     // Neither side knows a size: the picture keeps whatever the decoder gives.
     f.Settings(VideoProfile("as source"));
     EXPECT_TRUE(f.Build(Zoom("lbox"), Video(-1, -1)).out.FrameSize.isEmpty());
+}
+
+// Stored values far out of range end the row at once with a message naming
+// the key and the range, or are snapped where the rules say so.
+TEST(EncoderOptions, HostileValuesAreRefusedOrSnapped) {
+    struct Case {
+        const char* settings;  // appended to the MPEG-4 profile
+        const char* refusal;   // start of the message; nullptr: accepted
+        const char* frameSize;
+    };
+    const Case cases[] = {
+        {"paraVideoSize=16000x16000\n", "paraVideoSize=16000x16000 is out of range: ", nullptr},
+        {"paraVideoSize=-640x480\n", "paraVideoSize=-640x480 is out of range: ", nullptr},
+        {"paraVideoSize=640x99999999\n", "paraVideoSize=640x99999999 is out of range: ", nullptr},
+        {"paraVolume=2147483647\n", "paraVolume=2147483647 is out of range: ", nullptr},
+        {"paraVolume=-256\n", "paraVolume=-256 is out of range: ", nullptr},
+        {"paraFrameRate=100000\n", "paraFrameRate=100000 is out of range: ", nullptr},
+        {"paraFrameRate=-25\n", "paraFrameRate=-25 is out of range: ", nullptr},
+        {"paraFrameRate=1e308\n", "paraFrameRate=1e+308 is out of range: ", nullptr},
+        {"paraVideoBitRate=-5\n", "paraVideoBitRate=-5 is out of range: ", nullptr},
+        {"paraVideoBitRate=99999999999\n",
+         "paraVideoBitRate=99999999999 is out of range: ", nullptr},
+        {"paraAudioBitRate=1e12\n", "paraAudioBitRate=1000000000000 is out of range: ", nullptr},
+        {"paraAudioBitRate=-96\n", "paraAudioBitRate=-96 is out of range: ", nullptr},
+        {"paraSampleRate=2147483647\n", "paraSampleRate=2147483647 is out of range: ", nullptr},
+        {"paraChannel=100000\n", "paraChannel=100000 is out of range: ", nullptr},
+        // Zero keeps its meaning (not set, or the source's size); bounds are inclusive.
+        {"paraVideoBitRate=0\nparaFrameRate=0\n", nullptr, "320x240"},
+        {"paraVideoSize=0x0\n", nullptr, "640x480"},
+        {"paraVideoSize=8190x8190\nparaFrameRate=240\nparaVolume=2560\n", nullptr, "8190x8190"},
+        // H.263 snaps any size to one of its own.
+        {"paraVideoEncoder=h263\nparaVideoSize=16000x16000\n", nullptr, "704x576"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings);
+        Fixture f;
+        // The later of two equal keys is the one read.
+        f.Settings(VideoProfile("320x240") + c.settings);
+        if (c.refusal) {
+            try {
+                f.Build(Zoom("full"), Video(640, 480));
+                ADD_FAILURE() << "accepted";
+            } catch (const OptionsError& e) {
+                EXPECT_TRUE(QString(e.what()).startsWith(c.refusal)) << e.what();
+            }
+        } else {
+            EXPECT_EQ(f.Build(Zoom("full"), Video(640, 480)).out.FrameSize, c.frameSize);
+        }
+    }
+}
+
+TEST(EncoderOptions, AudioOnlyProfilesAreBoundedByTheirEncoder) {
+    Fixture f;
+    f.Settings("[formatInfo200]\nparaAudioEncoder=libmp3lame\nparaAudioBitRate=384\n");
+    try {
+        f.Build(Zoom("full"), Video(640, 480), 200);
+        ADD_FAILURE() << "accepted";
+    } catch (const OptionsError& e) {
+        EXPECT_STREQ(e.what(),
+                     "paraAudioBitRate=384 is out of range: the audio bit rate must be 8 to 320 "
+                     "kbit/s for libmp3lame.");
+    }
+    f.Settings("[formatInfo200]\nparaAudioEncoder=libmp3lame\nparaAudioBitRate=320\n");
+    EXPECT_EQ(f.Build(Zoom("full"), Video(640, 480), 200).out.AudioBitrate, 320000);
 }
 
 TEST(EncoderOptions, NonIntegerVolumeIsAClearError) {

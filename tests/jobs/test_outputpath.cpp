@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace fw {
 namespace {
@@ -73,6 +74,31 @@ TEST_F(OutputPathTest, NamesAndSuffixes) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(BuildOutputPath(c.source, c.suffix, prompts), out + c.expected) << c.source;
+}
+
+TEST_F(OutputPathTest, ExtensionsArePlainNamesAndNamesStayInTheFolder) {
+    const std::pair<const char*, bool> exts[] = {
+        {"mp4", true},     {"tar.gz", true}, {"", true},     {"mp4/../../escape", false},
+        {"../x", false},   {"..", false},    {"a/b", false}, {"..\\x", false},
+        {"mp4\nx", false},
+    };
+    for (const auto& [ext, plain] : exts) EXPECT_EQ(IsPlainFileExt(ext), plain) << ext;
+
+    EXPECT_TRUE(IsDirectlyInside(out, out + "/clip_(new).mp4"));
+    EXPECT_TRUE(IsDirectlyInside(out + "/", out + "/clip.mp4"));
+    EXPECT_FALSE(IsDirectlyInside(out, out + "/a/../clip.mp4"));
+    EXPECT_FALSE(IsDirectlyInside(out, out + "/clip_(new).mp4/../../escape"));
+    EXPECT_FALSE(IsDirectlyInside(out, out + "/sub/clip.mp4"));
+    EXPECT_FALSE(IsDirectlyInside(out, out + "/.."));
+
+    // A suffix that would leave the folder gives no name at all.
+    QDir().mkpath(out);
+    SetOutputDir(out);
+    EXPECT_TRUE(BuildOutputPath("/v/clip.flv", ".mp4/../../escape", prompts).isEmpty());
+    QString error;
+    EXPECT_TRUE(BuildOutputPathIn(out, "/v/clip.flv", "_ipod.mp4/../x", &error).isEmpty());
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(QDir(out).isEmpty());
 }
 
 TEST_F(OutputPathTest, MissingFolderIsCreated) {

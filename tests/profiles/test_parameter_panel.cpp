@@ -79,6 +79,40 @@ TEST(ParameterChecks, ValuesLeftInATypedBox) {
     EXPECT_EQ(invalidSize, CheckFrameSizeText("abc").message);
 }
 
+// Values of the right form that no conversion could take are refused with the
+// bounds' message, which names the stored key; what an encoder takes passes.
+TEST(ParameterChecks, TypedValuesStayWithinWhatConverts) {
+    struct Case {
+        TValueCheck (*check)(const QString&, const TValueContext&);
+        const char* text;
+        TValueContext context;
+        const char* key;  // empty: accepted
+    } cases[] = {
+        {CheckFrameSizeText, "16000x16000", {}, "paraVideoSize="},
+        {CheckFrameSizeText, "8193x480", {}, "paraVideoSize="},  // corrected to 8192x480, allowed
+        {CheckFrameSizeText, "8192x4608", {}, ""},
+        {CheckFrameSizeText, "4096x2160", {"mpeg1video", ""}, "paraVideoSize="},
+        {CheckFrameSizeText, "4094x2160", {"mpeg1video", ""}, ""},
+        {CheckVideoBitRateText, "99999999", {}, "paraVideoBitRate="},
+        {CheckVideoBitRateText, "2000", {}, ""},
+        {CheckSampleRateText, "1000000", {}, "paraSampleRate="},
+        {CheckSampleRateText, "48000", {}, ""},
+        {CheckAudioBitRateText, "100000", {}, "paraAudioBitRate="},
+        {CheckAudioBitRateText, "96.5", {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const TValueCheck r = c.check(c.text, c.context);
+        if (QString(c.key).isEmpty() || QString(c.text) == "8193x480") {
+            EXPECT_NE(r.verdict, Verdict::Rejected) << r.message.toStdString();
+        } else {
+            EXPECT_EQ(r.verdict, Verdict::Rejected);
+            EXPECT_TRUE(r.message.startsWith(c.key)) << r.message.toStdString();
+            EXPECT_TRUE(r.message.contains("out of range")) << r.message.toStdString();
+        }
+    }
+}
+
 TEST(ParameterChecks, TypedCharacters) {
     EXPECT_EQ(FilterNumberKey(u'7'), TKeyVerdict::Pass);
     EXPECT_EQ(FilterNumberKey(kBackspaceKey), TKeyVerdict::Pass);

@@ -1,0 +1,80 @@
+#include "engine/FilterChains.h"
+
+#include <QStringList>
+
+namespace fw::engine {
+
+QString VideoFilterChain(const TVideoChainSpec& s) {
+    QStringList f;
+    if (s.CropTop > 0 || s.CropBottom > 0 || s.CropLeft > 0 || s.CropRight > 0)
+        f << QString("crop=w=iw-%1:h=ih-%2:x=%3:y=%4")
+                 .arg(s.CropLeft + s.CropRight)
+                 .arg(s.CropTop + s.CropBottom)
+                 .arg(s.CropLeft)
+                 .arg(s.CropTop);
+    if (s.Width > 0 && s.Height > 0)
+        f << QString("scale=%1:%2:flags=bicubic").arg(s.Width).arg(s.Height);
+    // The aspect describes the picture as the frame size makes it; the
+    // caller's filters (letterbox pads, for one) keep its pixel shape, so a
+    // padded frame still shows the picture undistorted.
+    if (!s.Aspect.isEmpty()) {
+        QString a = s.Aspect;
+        a.replace(':', '/');
+        f << "setdar=dar=" + a;
+    }
+    if (!s.Filters.isEmpty()) f << s.Filters;
+    if (s.RateNum > 0 && s.RateDen > 0) f << QString("fps=fps=%1/%2").arg(s.RateNum).arg(s.RateDen);
+    if (s.EncoderWidth > 0 && s.EncoderHeight > 0 && !s.EncoderPixelFormat.isEmpty()) {
+        f << QString("scale=%1:%2:flags=bicubic").arg(s.EncoderWidth).arg(s.EncoderHeight);
+        f << "format=pix_fmts=" + s.EncoderPixelFormat;
+    } else if (!s.FormatFilter.isEmpty()) {
+        f << s.FormatFilter;
+    }
+    return f.join(',');
+}
+
+QString AudioFilterChain(const TAudioChainSpec& s) {
+    QStringList f;
+    if (!s.StartSeconds.isEmpty() || !s.EndSeconds.isEmpty()) {
+        QStringList t;
+        if (!s.StartSeconds.isEmpty()) t << "start=" + s.StartSeconds;
+        if (!s.EndSeconds.isEmpty()) t << "end=" + s.EndSeconds;
+        f << "atrim=" + t.join(':');
+    }
+    if (!s.Filters.isEmpty()) f << s.Filters;
+    if (s.Volume >= 0 && s.Volume != 256)
+        f << QString("volume=volume=%1").arg(double(s.Volume) / 256.0, 0, 'f', 6);
+    if (s.Resync > 0) f << QString("aresample=async=%1").arg(s.Resync);
+    f << QString("aformat=sample_fmts=%1:sample_rates=%2:channel_layouts=%3")
+             .arg(s.SampleFormat)
+             .arg(s.SampleRate)
+             .arg(s.ChannelLayout);
+    return f.join(',');
+}
+
+QString VideoSourceArgs(const TVideoSourceSpec& s) {
+    int an = s.AspectNum, ad = s.AspectDen;
+    if (an <= 0 || ad <= 0) an = 0, ad = 1;
+    return QString(
+               "video_size=%1x%2:pix_fmt=%3:time_base=%4/%5:pixel_aspect=%6/%7:"
+               "frame_rate=%8/%9")
+        .arg(s.Width)
+        .arg(s.Height)
+        .arg(s.PixelFormat)
+        .arg(s.TimeBaseNum)
+        .arg(s.TimeBaseDen)
+        .arg(an)
+        .arg(ad)
+        .arg(s.RateNum)
+        .arg(s.RateDen);
+}
+
+QString AudioSourceArgs(const TAudioSourceSpec& s) {
+    return QString("time_base=%1/%2:sample_rate=%3:sample_fmt=%4:channel_layout=%5")
+        .arg(s.TimeBaseNum)
+        .arg(s.TimeBaseDen)
+        .arg(s.SampleRate)
+        .arg(s.SampleFormat, s.ChannelLayout);
+}
+
+}  // namespace fw::engine

@@ -1,0 +1,59 @@
+// The filter chains of a conversion as text, built by pure functions so the
+// order can be read (and tested) in one place:
+//
+//   video: crop -> scale to the frame size -> aspect -> the caller's filters
+//          -> frame rate -> the encoder's picture format
+//   audio: cut to the start and end -> the caller's filters -> volume
+//          -> resync -> the encoder's sample format, rate and channels
+//
+// Letterbox pads are among the caller's filters; they are computed for a
+// picture that is already scaled, so they run after the scale.
+#pragma once
+
+#include <QString>
+
+namespace fw::engine {
+
+struct TVideoChainSpec {
+    int CropTop = 0, CropBottom = 0, CropLeft = 0, CropRight = 0;  // source pixels
+    int Width = 0, Height = 0;                                     // 0: keep the size
+    QString Aspect;                                                // "16:9", "1.333"; empty: keep
+    QString Filters;               // the caller's chain, e.g. letterbox pads
+    int RateNum = 0, RateDen = 0;  // constant frame rate; 0: frames keep their times
+    // Once the encoder is open its picture is fixed: a source that changes
+    // size or format mid-stream is scaled back to it.
+    int EncoderWidth = 0, EncoderHeight = 0;
+    QString EncoderPixelFormat;  // with the encoder's size
+    QString FormatFilter;        // before the encoder is open: "format=pix_fmts=..."
+};
+QString VideoFilterChain(const TVideoChainSpec& spec);
+
+struct TAudioChainSpec {
+    QString StartSeconds, EndSeconds;  // "3.000000"; empty: no cut at that side
+    QString Filters;                   // the caller's chain
+    int Volume = -1;                   // 256 = unchanged; < 0 not set
+    int Resync = 0;                    // aresample's async; 0: none
+    QString SampleFormat;              // the encoder's
+    int SampleRate = 0;
+    QString ChannelLayout;  // "stereo"
+};
+QString AudioFilterChain(const TAudioChainSpec& spec);
+
+// The arguments of the buffer sources.
+struct TVideoSourceSpec {
+    int Width = 0, Height = 0, PixelFormat = -1;
+    int TimeBaseNum = 1, TimeBaseDen = 1;
+    int AspectNum = 0, AspectDen = 1;  // pixel aspect; 0/1 unknown
+    int RateNum = 25, RateDen = 1;
+};
+QString VideoSourceArgs(const TVideoSourceSpec& spec);
+
+struct TAudioSourceSpec {
+    int TimeBaseNum = 1, TimeBaseDen = 1;
+    int SampleRate = 0;
+    QString SampleFormat;
+    QString ChannelLayout;
+};
+QString AudioSourceArgs(const TAudioSourceSpec& spec);
+
+}  // namespace fw::engine

@@ -1,0 +1,82 @@
+// The order of the filter chains: crop, scale, aspect, the caller's filters
+// (letterbox pads computed for the scaled picture), frame rate, the encoder's
+// picture format; sound cut, caller's filters, volume, resync, format.
+#include "engine/FilterChains.h"
+
+#include <gtest/gtest.h>
+
+namespace fw::engine {
+namespace {
+
+TEST(FilterChains, VideoChainOrder) {
+    struct Case {
+        const char* name;
+        TVideoChainSpec spec;
+        const char* chain;
+    };
+    TVideoChainSpec all;
+    all.CropTop = 2, all.CropBottom = 4, all.CropLeft = 6, all.CropRight = 8;
+    all.Width = 320, all.Height = 180;
+    all.Aspect = "16:9";
+    all.Filters = "pad=320:240:0:30";
+    all.RateNum = 30000, all.RateDen = 1001;
+    all.FormatFilter = "format=pix_fmts=yuv420p";
+    TVideoChainSpec open = all;
+    open.EncoderWidth = 320, open.EncoderHeight = 240, open.EncoderPixelFormat = "yuv420p";
+    TVideoChainSpec variable = all;
+    variable.RateNum = 0;
+    TVideoChainSpec halfCrop;
+    halfCrop.CropLeft = 10;
+    halfCrop.Width = 320;  // a size needs both sides
+    const Case cases[] = {
+        {"nothing asked", {}, ""},
+        {"every step", all,
+         "crop=w=iw-14:h=ih-6:x=6:y=2,scale=320:180:flags=bicubic,setdar=dar=16/9,"
+         "pad=320:240:0:30,fps=fps=30000/1001,format=pix_fmts=yuv420p"},
+        {"encoder open: its size and format are held", open,
+         "crop=w=iw-14:h=ih-6:x=6:y=2,scale=320:180:flags=bicubic,setdar=dar=16/9,"
+         "pad=320:240:0:30,fps=fps=30000/1001,scale=320:240:flags=bicubic,"
+         "format=pix_fmts=yuv420p"},
+        {"variable rate", variable,
+         "crop=w=iw-14:h=ih-6:x=6:y=2,scale=320:180:flags=bicubic,setdar=dar=16/9,"
+         "pad=320:240:0:30,format=pix_fmts=yuv420p"},
+        {"one margin, no size", halfCrop, "crop=w=iw-10:h=ih-0:x=10:y=0"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(VideoFilterChain(c.spec), c.chain) << c.name;
+}
+
+TEST(FilterChains, AudioChainOrderAndSourceArguments) {
+    TAudioChainSpec s;
+    s.SampleFormat = "fltp";
+    s.SampleRate = 44100;
+    s.ChannelLayout = "stereo";
+    EXPECT_EQ(AudioFilterChain(s),
+              "aformat=sample_fmts=fltp:sample_rates=44100:channel_layouts=stereo");
+    s.StartSeconds = "3.000000";
+    s.EndSeconds = "5.500000";
+    s.Filters = "highpass=f=200";
+    s.Volume = 512;
+    s.Resync = 1;
+    EXPECT_EQ(AudioFilterChain(s),
+              "atrim=start=3.000000:end=5.500000,highpass=f=200,volume=volume=2.000000,"
+              "aresample=async=1,aformat=sample_fmts=fltp:sample_rates=44100:"
+              "channel_layouts=stereo");
+    s.Volume = 256;  // unchanged volume adds no filter
+    s.Resync = 0;
+    s.StartSeconds.clear();
+    EXPECT_EQ(AudioFilterChain(s),
+              "atrim=end=5.500000,highpass=f=200,aformat=sample_fmts=fltp:sample_rates=44100:"
+              "channel_layouts=stereo");
+
+    TVideoSourceSpec v;
+    v.Width = 640, v.Height = 480, v.PixelFormat = 0, v.TimeBaseDen = 90000;
+    v.AspectNum = -1;  // unknown pixel aspect
+    EXPECT_EQ(VideoSourceArgs(v),
+              "video_size=640x480:pix_fmt=0:time_base=1/90000:pixel_aspect=0/1:frame_rate=25/1");
+    TAudioSourceSpec a{1, 48000, 48000, "s16", "mono"};
+    EXPECT_EQ(AudioSourceArgs(a),
+              "time_base=1/48000:sample_rate=48000:sample_fmt=s16:channel_layout=mono");
+}
+
+}  // namespace
+}  // namespace fw::engine
