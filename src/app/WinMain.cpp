@@ -13,11 +13,12 @@
 #include "editors/Snapshot.h"
 #include "editors/WinAbout.h"
 #include "editors/WinCrop.h"
-#include "editors/WinTrim.h"
-#include "editors/WinPreference.h"
 #include "editors/WinFileInfo.h"
 #include "editors/WinPlayerView.h"
+#include "editors/WinPreference.h"
 #include "editors/WinTrackBar.h"
+#include "editors/WinTrim.h"
+#include "effects/WinWaterMark.h"
 #include "engine/Encoder.h"
 #include "engine/EngineLoader.h"
 #include "engine/Player.h"
@@ -317,7 +318,7 @@ void TfrmMain::BuildMenus() {
     Edit1->setObjectName("Edit1");
     MenuItem(Edit1, "Crop1", "&Crop", [this] { Crop1Click(); });
     MenuItem(Edit1, "Trim1", "&Trim", [this] { Trim1Click(); });
-    MenuItem(Edit1, "VideoEffect1", "&Video Effect && Water Mark", nullptr);
+    MenuItem(Edit1, "WaterMark1", "&Video Effect && Water Mark", [this] { WaterMark1Click(); });
     Edit1->addSeparator();
     MenuItem(Edit1, "CheckAll1", "&Check All", [this] { CheckAll1Click(); });
     MenuItem(Edit1, "UncheckAll1", "&Uncheck All", [this] { UncheckAll1Click(); });
@@ -353,7 +354,8 @@ void TfrmMain::BuildMenus() {
     suiPopupMenu1->setObjectName("suiPopupMenu1");
     MenuItem(suiPopupMenu1, "PopCrop", "&Crop", [this] { Crop1Click(); });
     MenuItem(suiPopupMenu1, "PopTrim", "&Trim", [this] { Trim1Click(); });
-    MenuItem(suiPopupMenu1, "PopVideoEffect", "&Video Effect && Water Mark", nullptr);
+    MenuItem(suiPopupMenu1, "WaterMark2", "&Video Effect && Water Mark",
+             [this] { WaterMark2Click(); });
     suiPopupMenu1->addSeparator();
     MenuItem(suiPopupMenu1, "PopAdd", "Add", [this] { btnAddClick(); });
     MenuItem(suiPopupMenu1, "PopRemove", "Remove", [this] { btnRemoveClick(); });
@@ -384,8 +386,7 @@ void TfrmMain::BindKeyboard() {
     actStart->setShortcutContext(Qt::WindowShortcut);
     addAction(actStart);
     connect(actStart, &QAction::triggered, this, [this] {
-        if (btnStart->isEnabled() && btnStart->isVisible())
-            RunGuarded([this] { btnStartClick(); });
+        if (btnStart->isEnabled() && btnStart->isVisible()) RunGuarded([this] { btnStartClick(); });
     });
 }
 
@@ -643,30 +644,16 @@ void TfrmMain::lvFilesDblClick() {
 
 void TfrmMain::Edit1Popup() {
     const bool e = HasSelectedRow();
-    for (const char* name : {"CheckAll1", "UncheckAll1", "ReverseCheck1", "Check1", "Uncheck1"})
+    for (const char* name : {"CheckAll1", "UncheckAll1", "ReverseCheck1", "Check1", "Uncheck1",
+                             "Crop1", "Trim1", "WaterMark1"})
         if (auto* a = Edit1->findChild<QAction*>(name)) a->setEnabled(e);
-    for (const char* name : {"Crop1", "Trim1"})
-        if (auto* a = Edit1->findChild<QAction*>(name)) a->setEnabled(e);
-    // The editors come with their own features; until then their items stay off.
-    for (const char* name : {"VideoEffect1"})
-        if (auto* a = Edit1->findChild<QAction*>(name)) {
-            a->setVisible(true);
-            a->setEnabled(false);
-        }
 }
 
 void TfrmMain::suiPopupMenu1Popup() {
     const bool e = HasSelectedRow();
-    for (const char* name : {"PopRemove", "PopClear", "PopStart"})
+    for (const char* name :
+         {"PopRemove", "PopClear", "PopStart", "PopVideoInfo", "PopCrop", "PopTrim", "WaterMark2"})
         if (auto* a = suiPopupMenu1->findChild<QAction*>(name)) a->setEnabled(e);
-    if (auto* a = suiPopupMenu1->findChild<QAction*>("PopVideoInfo")) a->setEnabled(e);
-    for (const char* name : {"PopCrop", "PopTrim"})
-        if (auto* a = suiPopupMenu1->findChild<QAction*>(name)) a->setEnabled(e);
-    for (const char* name : {"PopVideoEffect"})
-        if (auto* a = suiPopupMenu1->findChild<QAction*>(name)) {
-            a->setVisible(true);
-            a->setEnabled(false);
-        }
     if (auto* a = suiPopupMenu1->findChild<QAction*>("PopAdd")) a->setEnabled(true);
 }
 
@@ -734,6 +721,22 @@ void TfrmMain::ckMuteClick() {
     FFPlayer->Mute = ckMute->isChecked();
     IniFile settings = SettingsIni();
     settings.WriteInteger("settings", "mute", ckMute->isChecked() ? 1 : 0);
+}
+
+// The effects editor works on the selected row's record; a fresh one every
+// time, with the preview stopped first.
+void TfrmMain::WaterMark1Click() {
+    if (!HasSelectedRow()) return;
+    imgbtnStopClick();
+    frmWaterMark_.reset();
+    frmWaterMark_ =
+        std::make_unique<TfrmWaterMark>(tasks_.Row(tasks_.Selected()).Record, prompts_, this);
+    frmWaterMark_->OpenHelp = [this](const QString& address) { OpenAddress(address); };
+    if (frmWaterMark_->exec() == QDialog::Accepted) RefreshList();
+}
+
+void TfrmMain::WaterMark2Click() {
+    WaterMark1Click();
 }
 
 void TfrmMain::PopVideoInfoClick() {

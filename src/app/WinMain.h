@@ -43,6 +43,7 @@ class TfrmProgress;
 class TfrmSettings;
 class TfrmTrim;
 class TfrmCrop;
+class TfrmWaterMark;
 
 namespace engine {
 class TFFmpegEncoder;
@@ -110,9 +111,11 @@ class TfrmMain : public QMainWindow {
     void trcVolumeMouseUp();
     void ckMuteClick();
     void PopVideoInfoClick();
-    // The trim and crop editors for the selected row (menu and list menu).
+    // The editors for the selected row (menu and list menu).
     void Trim1Click();
     void Crop1Click();
+    void WaterMark1Click();
+    void WaterMark2Click();
 
     // The preview. Stop also runs before the editors open, before a run
     // starts, when Remove empties the list and on Clear.
@@ -185,6 +188,7 @@ class TfrmMain : public QMainWindow {
     std::unique_ptr<TfrmFileInfo> frmFileInfo_;
     std::unique_ptr<TfrmTrim> frmTrim_;  // kept for the run
     std::unique_ptr<TfrmCrop> frmCrop_;  // made anew for every use
+    std::unique_ptr<TfrmWaterMark> frmWaterMark_;
 
   public:
     // Controls, named as the program names them.

@@ -1,6 +1,7 @@
 #include "effects/FrameHook.h"
 
 #include "effects/Adjustments.h"
+#include "effects/ImageItem.h"
 #include "engine/FieldTable.h"
 
 #include <QFileInfo>
@@ -158,7 +159,23 @@ QImage TFrameHookProcessor::Picture(const QString& path, QString* error) {
 void TFrameHookProcessor::DrawItem(QImage& frame, const TWmRec& item, const QImage& picture,
                                    int index) {
     if (item.Kind != kTextItem) {
-        BlendBitmap(frame, picture, item.ImageLeft, item.ImageTop, item.ImageOpacity);
+        if (DrawnPictureSize(item, picture) == picture.size()) {
+            BlendBitmap(frame, picture, item.ImageLeft, item.ImageTop, item.ImageOpacity);
+            return;
+        }
+        // Stretched in the editor: drawn scaled to the saved box, which is
+        // the same on every frame while the item and its picture stay.
+        const QRect visible = DrawnPictureBox(item, picture) & frame.rect();
+        if (visible.isEmpty()) return;
+        TStretched& kept = stretched_[index];
+        if (kept.Part.isNull() || kept.Visible != visible || kept.Picture != picture.cacheKey() ||
+            !(kept.Item == item)) {
+            kept.Item = item;
+            kept.Visible = visible;
+            kept.Picture = picture.cacheKey();
+            kept.Part = StretchedPicturePart(item, picture, visible);
+        }
+        BlendBitmap(frame, kept.Part, visible.x(), visible.y(), item.ImageOpacity);
         return;
     }
     if (!item.HasBackground) {
@@ -201,7 +218,7 @@ bool TFrameHookProcessor::Process(QImage& frame, int64_t sourceTimeMicros, const
                     if (error) *error = why;
                     return false;
                 }
-                box = ItemBox(item.ImageLeft, item.ImageTop, picture.width(), picture.height());
+                box = DrawnPictureBox(item, picture);
             } else {
                 box = ItemBox(item.TextLeft, item.TextTop, item.TextWidth, item.TextHeight);
             }
@@ -212,6 +229,7 @@ bool TFrameHookProcessor::Process(QImage& frame, int64_t sourceTimeMicros, const
     // Pictures of items that are no longer shown are dropped once the cache grows.
     if (pictures_.size() > 8) pictures_.removeIf([](const auto& p) { return !p.value().UsedNow; });
     if (textBoxes_.size() > fx.WaterMarks.size()) textBoxes_.clear();
+    if (stretched_.size() > fx.WaterMarks.size()) stretched_.clear();
 
     const TAdjustPlan& plan = Plan(fx);
     QRect drawn = plan.Changes() ? frame.rect() : QRect();

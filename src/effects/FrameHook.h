@@ -103,13 +103,20 @@ class TFrameHookProcessor {
         QRect Visible;
         QImage Box;  // Format_BGR888
     };
+    struct TStretched {
+        TWmRec Item;
+        QRect Visible;
+        qint64 Picture = 0;  // cache key of the picture it was scaled from
+        QImage Part;         // Format_BGR888
+    };
     QImage Picture(const QString& path, QString* error);  // null on failure
     const TAdjustPlan& Plan(const TFrameEffects& fx);
     void DrawItem(QImage& frame, const TWmRec& item, const QImage& picture, int index);
 
     std::mutex mutex_;
     QHash<QString, TPicture> pictures_;
-    QHash<int, TTextBox> textBoxes_;  // by item index, for boxes with a background
+    QHash<int, TTextBox> textBoxes_;    // by item index, for boxes with a background
+    QHash<int, TStretched> stretched_;  // by item index, for stretched pictures
     int planValues_[4] = {kNeutralBrightness, kNeutralContrast, kNeutralSaturation,
                           kNeutralExposure};
     TAdjustPlan plan_;  // for planValues_; neutral values change nothing

@@ -209,12 +209,17 @@ TEST_F(FrameHook, ReportsThePartItDrewAndLeavesTheRestAlone) {
     notYet.WaterMarks << later;
     TFrameEffects huge;
     huge.WaterMarks << ImageItem(white, INT32_MAX - 1, INT32_MAX - 1);
+    TFrameEffects stretched;
+    stretched.WaterMarks << ImageItem(white, 5, 6);
+    stretched.WaterMarks[0].ImageWidth = 20;  // the 4x4 picture stretched in the editor
+    stretched.WaterMarks[0].ImageHeight = 10;
     const Case cases[] = {
         {"adjustments", adjusted, QRect(0, 0, 64, 48)},
         {"one text", oneText, QRect(10, 20, 30, 12)},
         {"text and picture", textAndPicture, QRect(QPoint(10, 0), QPoint(63, 31))},
         {"item not yet shown", notYet, QRect()},
         {"item far outside", huge, QRect()},
+        {"stretched picture", stretched, QRect(5, 6, 20, 10)},
     };
     const QImage src = test::Noise(64, 48, 9);
     for (const Case& c : cases) {
@@ -229,6 +234,29 @@ TEST_F(FrameHook, ReportsThePartItDrewAndLeavesTheRestAlone) {
                 if (!changed.contains(x, y))
                     ASSERT_EQ(At(frame, x, y), At(src, x, y)) << x << "," << y;
     }
+}
+
+// A picture stretched with the editor's rubber band is drawn scaled to the
+// box it was saved with; at its own size it is blended exactly as ever.
+TEST_F(FrameHook, APictureIsDrawnAtItsSavedBox) {
+    TFrameEffects fx;
+    fx.WaterMarks << ImageItem(white, 5, 6);
+    QImage own = test::Filled(64, 48, {0, 0, 0});
+    QImage expected = own;
+    BlendBitmap(expected, test::Filled(4, 4, {255, 255, 255}), 5, 6, 255);
+    fx.WaterMarks[0].ImageWidth = fx.WaterMarks[0].ImageHeight = 4;
+    QString error;
+    ASSERT_TRUE(hook.Process(own, 0, fx, &error)) << error.toStdString();
+    EXPECT_TRUE(test::SamePixels(own, expected));
+
+    fx.WaterMarks[0].ImageWidth = 30;
+    fx.WaterMarks[0].ImageHeight = 20;
+    QImage frame = test::Filled(64, 48, {0, 0, 0});
+    ASSERT_TRUE(hook.Process(frame, 0, fx, &error)) << error.toStdString();
+    for (const QPoint p : {QPoint(5, 6), QPoint(34, 6), QPoint(5, 25), QPoint(34, 25)})
+        EXPECT_EQ(At(frame, p.x(), p.y()), (Rgb{254, 254, 254})) << p.x() << "," << p.y();
+    for (const QPoint p : {QPoint(4, 6), QPoint(35, 25), QPoint(34, 26)})
+        EXPECT_EQ(At(frame, p.x(), p.y()), (Rgb{0, 0, 0})) << p.x() << "," << p.y();
 }
 
 TEST(HookSwitch, OnlyAdjustmentsAndTheFirstItemCount) {

@@ -46,7 +46,8 @@ TEST_F(GuiTest, FirstStartWithoutSettingsFile) {
     EXPECT_EQ(frm->lvFiles->model()->rowCount(), 0);
     EXPECT_FALSE(frm->lvFiles->header()->isHidden());  // the report columns of a fresh start
     EXPECT_EQ(frm->lvFiles->model()->columnCount(), 5);
-    const QStringList captions{"Source", "Length", "Trimmed Length", "Destination File", "Progress"};
+    const QStringList captions{"Source", "Length", "Trimmed Length", "Destination File",
+                               "Progress"};
     for (int c = 0; c < captions.size(); ++c)
         EXPECT_EQ(frm->lvFiles->model()->headerData(c, Qt::Horizontal).toString(), captions[c]);
     // The window cannot be resized and has room for every control.
@@ -149,18 +150,15 @@ TEST_F(GuiTest, CheckBoxesAreDrawnAndClicked) {
 TEST_F(GuiTest, MenuEnableRulesFollowTheSelection) {
     StartWindow();
     const char* editItems[] = {"CheckAll1", "UncheckAll1", "ReverseCheck1", "Check1",
-                               "Uncheck1",  "Crop1",       "Trim1"};
-    const char* listItems[] = {"PopRemove", "PopClear", "PopStart", "PopVideoInfo",
-                               "PopCrop",   "PopTrim"};
+                               "Uncheck1",  "Crop1",       "Trim1",         "WaterMark1"};
+    const char* listItems[] = {"PopRemove", "PopClear", "PopStart",  "PopVideoInfo",
+                               "PopCrop",   "PopTrim",  "WaterMark2"};
     auto expectEnabled = [&](bool e) {
         emit frm->Edit1->aboutToShow();
         emit frm->suiPopupMenu1->aboutToShow();
         for (const char* n : editItems) EXPECT_EQ(Action(n)->isEnabled(), e) << n;
         for (const char* n : listItems) EXPECT_EQ(Action(n)->isEnabled(), e) << n;
         EXPECT_TRUE(Action("PopAdd")->isEnabled());
-        // Editors of later features stay off whatever the selection.
-        for (const char* n : {"VideoEffect1", "PopVideoEffect"})
-            EXPECT_FALSE(Action(n)->isEnabled()) << n;
         EXPECT_TRUE(Action("Preference1")->isEnabled());
     };
     {

@@ -1,0 +1,122 @@
+#include "effects/WaterMarkItems.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace fw::effects {
+
+int RoundToPixel(double value) {
+    if (!std::isfinite(value)) return 0;
+    const double r = std::nearbyint(value);  // the default rounding: halves to even
+    constexpr double lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
+    return int(std::clamp(r, lo, hi));
+}
+
+QList<TWmItemRow> RestoreItems(const QList<TWmRec>& marks) {
+    QList<TWmItemRow> rows;
+    rows.reserve(marks.size());
+    for (const TWmRec& m : marks) {
+        TWmItemRow row;
+        const bool image = m.Kind == kImageItem;
+        row.Text = image ? m.ImageFile : m.Text;
+        row.Item.Font = m.Font;
+        row.Item.BackColor = m.BackColor;
+        row.Item.HasBackground = m.HasBackground;
+        row.Item.ImageFile = m.ImageFile;
+        row.Item.Kind = image ? kImageItem : kTextItem;
+        row.Item.StartSecond = m.StartSecond;
+        row.Item.EndSecond = m.EndSecond;
+        if (image) {
+            row.Location = QRectF(m.ImageLeft, m.ImageTop, m.ImageWidth, m.ImageHeight);
+            row.Opacity = m.ImageOpacity;
+        } else {
+            row.Location = QRectF(m.TextLeft, m.TextTop, m.TextWidth, m.TextHeight);
+            row.Opacity = m.TextOpacity;
+        }
+        rows.append(row);
+    }
+    return rows;
+}
+
+void WriteItem(const TWmItemRow& row, TWmRec& item) {
+    const QRectF& r = row.Location;
+    const int left = RoundToPixel(r.left()), top = RoundToPixel(r.top());
+    const int width = RoundToPixel(r.right() - r.left());
+    const int height = RoundToPixel(r.bottom() - r.top());
+    const int opacity = std::clamp(row.Opacity, 0, 255);
+    if (row.Item.Kind == kImageItem) {
+        item.ImageFile = row.Item.ImageFile;
+        item.ImageLeft = left;
+        item.ImageTop = top;
+        item.ImageWidth = width;
+        item.ImageHeight = height;
+        item.ImageOpacity = opacity;
+        item.Kind = kImageItem;
+    } else {
+        item.Text = row.Text;
+        item.TextLeft = left;
+        item.TextTop = top;
+        item.TextWidth = width;
+        item.TextHeight = height;
+        item.TextOpacity = opacity;
+        item.Kind = kTextItem;
+        item.Font = row.Item.Font;
+        item.BackColor = row.Item.BackColor;
+        item.HasBackground = row.Item.HasBackground;
+    }
+    item.StartSecond = row.Item.StartSecond;
+    item.EndSecond = row.Item.EndSecond;
+}
+
+TWmRec ItemOf(const TWmItemRow& row) {
+    TWmRec item;
+    WriteItem(row, item);
+    return item;
+}
+
+void SaveItems(const QList<TWmItemRow>& rows, QList<TWmRec>& marks) {
+    marks.resize(rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) WriteItem(rows[i], marks[i]);
+}
+
+QString WaterMarkCaption(const QString& sourceFile) {
+    const QString head = QStringLiteral("Water Mark  ");
+    if (sourceFile.size() < 56) return head + sourceFile;
+    const QString name = QFileInfo(sourceFile).fileName();
+    const qsizetype dot = name.lastIndexOf('.');
+    const QString extension = dot >= 0 ? name.mid(dot) : QString();
+    return head + sourceFile.left(50) + ".." + extension + "  ";
+}
+
+int32_t WholeSeconds(int64_t durationMicros) {
+    if (durationMicros <= 0) return 0;
+    return int32_t(
+        std::min<int64_t>(durationMicros / 1000000, std::numeric_limits<int32_t>::max()));
+}
+
+TSecondRange NewItemSeconds(int64_t durationMicros) {
+    if (durationMicros <= 0) return {0, kEndOfSource};
+    return {0, WholeSeconds(durationMicros)};
+}
+
+QRectF CentredOn(const QPointF& centre, const QSizeF& size) {
+    return QRectF(centre.x() - size.width() / 2, centre.y() - size.height() / 2, size.width(),
+                  size.height());
+}
+
+std::optional<double> EdgeFromSlider(double edge, int value, int minimum, int maximum) {
+    const int rounded = RoundToPixel(edge);
+    if (rounded < minimum || rounded > maximum) return std::nullopt;
+    return double(value);
+}
+
+int RowAfterDelete(int deleted, int remaining) {
+    if (remaining <= 0) return -1;
+    if (deleted > 0) return std::min(deleted - 1, remaining - 1);
+    return 0;
+}
+
+}  // namespace fw::effects

@@ -1,0 +1,128 @@
+// What the editor shows is what the conversion draws: items placed in the
+// dialog (a text, a picture stretched with the rubber band, a transparent
+// text over the picture) come out of a lossless conversion at the same source
+// pixels as the editor's picture of the same moment.
+#include "WaterMarkFixture.h"
+
+#include "engine/Encoder.h"
+#include "engine/FrameGrab.h"
+#include "jobs/ConversionRun.h"
+#include "jobs/ConversionSession.h"
+#include "jobs/TaskList.h"
+
+namespace fw::test {
+namespace {
+
+// Converts the record's source as "&Start" does (the task's hook switch and
+// the run's conversion session, band by band), into a lossless RGB file.
+QString ConvertLossless(const TlvFilesRecord& rec, const QString& output, QString* error) {
+    TaskListModel list;
+    TTaskRow row;
+    row.Caption = rec.SourceFile;
+    row.Record = rec;
+    list.AppendRow(row);
+    engine::TFFmpegEncoder encoder;
+    const int task = encoder.AddTask(rec.SourceFile);
+    if (task < 0) {
+        *error = encoder.LastError();
+        return {};
+    }
+    engine::TOutputOptions out;
+    out.VideoCodec = "ffv1";
+    out.FileFormat = "matroska";
+    out.DisableAudio = true;
+    out.ExtOptions = "pix_fmt=bgr0";
+    out.VideoHook = NeedsVideoHook(rec);
+    encoder.SetOutputFile(task, output, out);
+    TRunStart run;
+    run.Started = true;
+    run.TaskToRow = {0};
+    run.OutputPaths = {output};
+    run.SourceStarts = {0};
+    TConversionSession session(list, run);
+    session.Attach(encoder);
+    bool ended = false;
+    engine::TTerminateInfo result;
+    encoder.OnTerminate = [&](const engine::TTerminateInfo& t) {
+        if (t.TaskIndex == task) result = t;
+        if (t.TaskIndex == -1) ended = true;
+    };
+    encoder.StartTask();
+    if (!WaitUntil([&] { return ended; }, 120000)) {
+        encoder.StopTasks(true);
+        *error = "the conversion did not end";
+        return {};
+    }
+    if (!result.Finished || result.Failed) {
+        *error = "the conversion failed: " + result.ErrorText;
+        return {};
+    }
+    return output;
+}
+
+TEST_F(WaterMarkTest, TheConversionDrawsWhatTheEditorShows) {
+    rec.SourceFile = LosslessClip(4.0);
+    Open();
+    const int64_t at = 2000000;
+    PauseAt(at);
+
+    AddText("Same pixels");
+    dlg->suiChkBold->click();
+    dlg->suiColorBoxcmb->setCurrentIndex(11);  // yellow
+    dlg->trcTextTran->setValue(200);
+    Place(12, 18);
+
+    AddImage(MakeBmp(dir.File("quarters.bmp"), QSize(40, 30), Qt::black, true));
+    dlg->trcTextTran->setValue(230);
+    Place(150, 120);
+    // Stretched with the rubber band's corner.
+    const QPoint corner = dlg->ImgView->PictureToView(Row(1).Location.bottomRight()).toPoint();
+    QTest::mousePress(dlg->ImgView, Qt::LeftButton, {}, corner);
+    QTest::mouseMove(dlg->ImgView, corner + QPoint(50, 30));
+    QTest::mouseRelease(dlg->ImgView, Qt::LeftButton, {}, corner + QPoint(50, 30));
+    ASSERT_GT(Row(1).Location.width(), 70);
+
+    AddText("over it");
+    dlg->rb2->click();                         // transparent: only the glyphs
+    dlg->suiColorBoxcmb->setCurrentIndex(15);  // white
+    Place(160, 140);
+    // Shown from second 1 to the end; the picture from 0.
+    QTest::mouseClick(dlg->btnStartUp1, Qt::LeftButton);
+
+    const QImage editor = dlg->EditorPicture();
+    QTest::mouseClick(dlg->btnOk, Qt::LeftButton);
+    ASSERT_EQ(rec.WaterMarks.size(), 3);
+    ASSERT_NE(rec.WaterMarks[1].ImageWidth, 40);  // the stretched box was saved
+
+    QString error;
+    const QString output = ConvertLossless(rec, dir.File("out.mkv"), &error);
+    ASSERT_FALSE(output.isEmpty()) << error.toStdString();
+    QImage converted, source;
+    ASSERT_TRUE(engine::GrabFrameAt(output, at, &converted, &error)) << error.toStdString();
+    ASSERT_TRUE(engine::GrabFrameAt(rec.SourceFile, at, &source, &error)) << error.toStdString();
+    ASSERT_EQ(converted.size(), editor.size());
+
+    // The editor marks the crop frame (the whole picture here) on its edge.
+    const QRect inner = editor.rect().adjusted(2, 2, -2, -2);
+    int differing = 0, drawn = 0, worst = 0;
+    for (int y = inner.top(); y <= inner.bottom(); ++y)
+        for (int x = inner.left(); x <= inner.right(); ++x) {
+            const QRgb e = editor.pixel(x, y), c = converted.pixel(x, y);
+            const int d = std::max({std::abs(qRed(e) - qRed(c)), std::abs(qGreen(e) - qGreen(c)),
+                                    std::abs(qBlue(e) - qBlue(c))});
+            worst = std::max(worst, d);
+            if (d > 0) ++differing;
+            if (c != source.pixel(x, y)) ++drawn;
+        }
+    EXPECT_EQ(differing, 0) << "largest difference " << worst;
+    // The items are there: a fair part of the picture was drawn into.
+    EXPECT_GT(drawn, 3000);
+    const QRect box(rec.WaterMarks[1].ImageLeft, rec.WaterMarks[1].ImageTop,
+                    rec.WaterMarks[1].ImageWidth, rec.WaterMarks[1].ImageHeight);
+    EXPECT_NE(converted.pixel(box.bottomRight() - QPoint(2, 2)),
+              source.pixel(box.bottomRight() - QPoint(2, 2)))
+        << "the stretched picture reaches its box's corner";
+}
+
+}  // namespace
+}  // namespace fw::test
