@@ -2,6 +2,7 @@
 
 #include "app/FitRect.h"
 #include "app/WinErrorHandler.h"
+#include "app/WinFormControls.h"
 #include "app/WinPlacement.h"
 #include "app/WinResources.h"
 #include "editors/WinPlayerView.h"
@@ -30,27 +31,6 @@
 namespace fw {
 
 namespace {
-
-QPushButton* Button(const char* name, const QString& caption, const QRect& geometry,
-                    QWidget* parent) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setGeometry(geometry);
-    b->setAutoDefault(false);
-    return b;
-}
-
-QLabel* Label(const QString& text, const QRect& geometry, QWidget* parent,
-              Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
-    auto* l = new QLabel(text, parent);
-    l->setGeometry(geometry);
-    l->setAlignment(align);
-    return l;
-}
-
-void Connect(QAbstractButton* b, QObject* context, const std::function<void()>& handler) {
-    QObject::connect(b, &QAbstractButton::clicked, context, [handler] { RunGuarded(handler); });
-}
 
 int32_t RoundedSeconds(int64_t micros) {
     return int32_t(std::nearbyint(double(micros) / 1e6));
@@ -111,7 +91,7 @@ void TfrmCrop::BuildControls() {
     imgPreview->setObjectName("imgPreview");
     imgPreview->move(12, 12);
 
-    lblNote = Label({}, QRect(12, 12, 370, 253), this, Qt::AlignCenter);
+    lblNote = MakeLabel({}, QRect(12, 12, 370, 253), this, Qt::AlignCenter);
     lblNote->setObjectName("lblNote");
     lblNote->setWordWrap(true);
     lblNote->hide();
@@ -157,25 +137,25 @@ void TfrmCrop::BuildControls() {
     };
     imgbtnPlay = playerButton("imgbtnPlay", "play", ":/icons/play.png", 12);
     imgbtnpause = playerButton("imgbtnpause", "pause", ":/icons/pause.png", 44);
-    Connect(imgbtnPlay, this, [this] { imgbtnPlayClick(); });
-    Connect(imgbtnpause, this, [this] { imgbtnpauseClick(); });
+    OnClicked(imgbtnPlay, this, [this] { imgbtnPlayClick(); });
+    OnClicked(imgbtnpause, this, [this] { imgbtnpauseClick(); });
 
-    Label("Time:", QRect(84, 300, 40, 26), this);
-    lblPTS = Label({}, QRect(124, 300, 80, 26), this);
+    MakeLabel("Time:", QRect(84, 300, 40, 26), this);
+    lblPTS = MakeLabel({}, QRect(124, 300, 80, 26), this);
     lblPTS->setObjectName("lblPTS");
-    Label("Length:", QRect(212, 300, 52, 26), this);
-    lblLength = Label({}, QRect(264, 300, 120, 26), this);
+    MakeLabel("Length:", QRect(212, 300, 52, 26), this);
+    lblLength = MakeLabel({}, QRect(264, 300, 120, 26), this);
     lblLength->setObjectName("lblLength");
 
-    Label("Source File:", QRect(12, 340, 78, 22), this);
-    lblSourceName = Label({}, QRect(92, 340, 510, 22), this);
+    MakeLabel("Source File:", QRect(12, 340, 78, 22), this);
+    lblSourceName = MakeLabel({}, QRect(92, 340, 510, 22), this);
     lblSourceName->setObjectName("lblSourceName");
 
     grpCropSize = new QGroupBox("Crop Size", this);
     grpCropSize->setObjectName("grpCropSize");
     grpCropSize->setGeometry(398, 12, 205, 253);
     auto spin = [&](const char* name, const QString& caption, int left, int top, TCropEdge edge) {
-        Label(caption, QRect(left, top - 20, 70, 18), grpCropSize, Qt::AlignCenter);
+        MakeLabel(caption, QRect(left, top - 20, 70, 18), grpCropSize, Qt::AlignCenter);
         auto* s = new QSpinBox(grpCropSize);
         s->setObjectName(name);
         s->setGeometry(left, top, 70, 26);
@@ -191,8 +171,8 @@ void TfrmCrop::BuildControls() {
     spedLeft = spin("spedLeft", "Left", 14, 108, TCropEdge::Left);
     spedRight = spin("spedRight", "Right", 121, 108, TCropEdge::Right);
     spedDown = spin("spedDown", "Down", 68, 168, TCropEdge::Down);
-    btnReset = Button("btnReset", "Reset", QRect(58, 210, 90, 28), grpCropSize);
-    Connect(btnReset, this, [this] { btnResetClick(); });
+    btnReset = MakeButton("btnReset", "Reset", QRect(58, 210, 90, 28), grpCropSize);
+    OnClicked(btnReset, this, [this] { btnResetClick(); });
 
     cmbZoom = new QComboBox(this);
     cmbZoom->setObjectName("cmbZoom");
@@ -200,13 +180,13 @@ void TfrmCrop::BuildControls() {
     cmbZoom->setGeometry(398, 272, 205, 24);
     cmbZoom->hide();
 
-    btnDefault = Button("btnDefault", "&Default", QRect(12, 392, 90, 30), this);
-    btnOk = Button("btnOk", "Ok", QRect(417, 392, 90, 30), this);
-    btnCancel = Button("btnCancel", "Cancel", QRect(513, 392, 90, 30), this);
+    btnDefault = MakeButton("btnDefault", "&Default", QRect(12, 392, 90, 30), this);
+    btnOk = MakeButton("btnOk", "Ok", QRect(417, 392, 90, 30), this);
+    btnCancel = MakeButton("btnCancel", "Cancel", QRect(513, 392, 90, 30), this);
     btnOk->setDefault(true);
-    Connect(btnDefault, this, [this] { btnResetClick(); });
-    Connect(btnOk, this, [this] { btnOkClick(); });
-    Connect(btnCancel, this, [this] { reject(); });
+    OnClicked(btnDefault, this, [this] { btnResetClick(); });
+    OnClicked(btnOk, this, [this] { btnOkClick(); });
+    OnClicked(btnCancel, this, [this] { reject(); });
 
     Timer = new QTimer(this);
     Timer->setObjectName("Timer");

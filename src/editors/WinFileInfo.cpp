@@ -1,6 +1,7 @@
 #include "editors/WinFileInfo.h"
 
 #include "app/WinErrorHandler.h"
+#include "app/WinFormControls.h"
 #include "editors/FileInfo.h"
 #include "platform/Prompts.h"
 
@@ -14,18 +15,7 @@ namespace fw {
 namespace {
 
 QLabel* Caption(const QString& text, const QRect& geometry, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setGeometry(geometry);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return label;
-}
-
-QLineEdit* Box(const char* name, const QRect& geometry, QWidget* parent) {
-    auto* box = new QLineEdit(parent);
-    box->setObjectName(name);
-    box->setGeometry(geometry);
-    box->setReadOnly(true);
-    return box;
+    return MakeLabel(text, geometry, parent, Qt::AlignRight | Qt::AlignVCenter);
 }
 
 }  // namespace
@@ -50,26 +40,26 @@ TfrmFileInfo::TfrmFileInfo(IPrompts& prompts, QWidget* parent)
     video->setGeometry(16, 76, 388, 178);
     const int left = 110, width = 250;
     Caption("Format:", QRect(10, 24, 92, 22), video);
-    edtFormat = Box("edtFormat", QRect(left, 24, width, 22), video);
+    edtFormat = MakeReadOnlyBox("edtFormat", QRect(left, 24, width, 22), video);
     Caption("Resloution:", QRect(10, 54, 92, 22), video);
-    edtResloution = Box("edtResloution", QRect(left, 54, width, 22), video);
+    edtResloution = MakeReadOnlyBox("edtResloution", QRect(left, 54, width, 22), video);
     Caption("Bit Rate:", QRect(10, 84, 92, 22), video);
-    edtBitRate = Box("edtBitRate", QRect(left, 84, width, 22), video);
+    edtBitRate = MakeReadOnlyBox("edtBitRate", QRect(left, 84, width, 22), video);
     Caption("Frame Rate:", QRect(10, 114, 92, 22), video);
-    edtFrameRate = Box("edtFrameRate", QRect(left, 114, width, 22), video);
+    edtFrameRate = MakeReadOnlyBox("edtFrameRate", QRect(left, 114, width, 22), video);
     Caption("Total Frame:", QRect(10, 144, 92, 22), video);
-    edtTotalFrame = Box("edtTotalFrame", QRect(left, 144, width, 22), video);
+    edtTotalFrame = MakeReadOnlyBox("edtTotalFrame", QRect(left, 144, width, 22), video);
 
     auto* audio = new QGroupBox("Audio", this);
     audio->setGeometry(16, 262, 388, 148);
     Caption("Format:", QRect(10, 24, 92, 22), audio);
-    edtAudioForamt = Box("edtAudioForamt", QRect(left, 24, width, 22), audio);
+    edtAudioForamt = MakeReadOnlyBox("edtAudioForamt", QRect(left, 24, width, 22), audio);
     Caption("Bit Rate:", QRect(10, 54, 92, 22), audio);
-    edtAudioBitRate = Box("edtAudioBitRate", QRect(left, 54, width, 22), audio);
+    edtAudioBitRate = MakeReadOnlyBox("edtAudioBitRate", QRect(left, 54, width, 22), audio);
     Caption("Sample Rate:", QRect(10, 84, 92, 22), audio);
-    edtSampleRate = Box("edtSampleRate", QRect(left, 84, width, 22), audio);
+    edtSampleRate = MakeReadOnlyBox("edtSampleRate", QRect(left, 84, width, 22), audio);
     Caption("Channel:", QRect(10, 114, 92, 22), audio);
-    edtChannel = Box("edtChannel", QRect(left, 114, width, 22), audio);
+    edtChannel = MakeReadOnlyBox("edtChannel", QRect(left, 114, width, 22), audio);
 
     btn1 = new QPushButton("&Ok", this);
     btn1->setObjectName("btn1");

@@ -1,6 +1,7 @@
 #include "editors/WinTrim.h"
 
 #include "app/WinErrorHandler.h"
+#include "app/WinFormControls.h"
 #include "app/WinPlacement.h"
 #include "app/WinResources.h"
 #include "editors/TrimRange.h"
@@ -19,31 +20,7 @@
 
 namespace fw {
 
-namespace {
-
-QPushButton* Button(const char* name, const QString& caption, const QRect& geometry,
-                    QWidget* parent) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setGeometry(geometry);
-    b->setAutoDefault(false);
-    return b;
-}
-
-QLineEdit* ReadOnlyBox(const char* name, const QRect& geometry, QWidget* parent) {
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(name);
-    e->setGeometry(geometry);
-    e->setReadOnly(true);
-    e->setAlignment(Qt::AlignCenter);
-    return e;
-}
-
-void Connect(QAbstractButton* b, QObject* context, const std::function<void()>& handler) {
-    QObject::connect(b, &QAbstractButton::clicked, context, [handler] { RunGuarded(handler); });
-}
-
-}  // namespace
+namespace {}  // namespace
 
 TfrmTrim::TfrmTrim(QWidget* parent) : QDialog(parent) {
     setObjectName("frmTrim");
@@ -102,8 +79,8 @@ void TfrmTrim::BuildControls() {
     };
     imgbtnPlay = playerButton("imgbtnPlay", "play", ":/icons/play.png", 17);
     imgbtnpause = playerButton("imgbtnpause", "pause", ":/icons/pause.png", 49);
-    Connect(imgbtnPlay, this, [this] { imgbtnPlayClick(); });
-    Connect(imgbtnpause, this, [this] { imgbtnpauseClick(); });
+    OnClicked(imgbtnPlay, this, [this] { imgbtnPlayClick(); });
+    OnClicked(imgbtnpause, this, [this] { imgbtnpauseClick(); });
 
     lblPTS = new QLabel("Play Time", this);
     lblPTS->setObjectName("lblPTS");
@@ -115,20 +92,21 @@ void TfrmTrim::BuildControls() {
 
     // The start box stands left of its button (the arrow points at it), the
     // end box right of its button.
-    edtStart = ReadOnlyBox("edtStart", QRect(17, 366, 120, 26), this);
-    btnSetStart = Button("btnSetStart", "<- &Set Start", QRect(143, 364, 110, 30), this);
-    btnSetEnd = Button("btnSetEnd", "Set &End ->", QRect(345, 364, 110, 30), this);
-    edtTrimLength = ReadOnlyBox("edtTrimLength", QRect(461, 366, 120, 26), this);
-    Connect(btnSetStart, this, [this] { btnSetStartClick(); });
-    Connect(btnSetEnd, this, [this] { btnSetEndClick(); });
+    edtStart = MakeReadOnlyBox("edtStart", QRect(17, 366, 120, 26), this, Qt::AlignCenter);
+    btnSetStart = MakeButton("btnSetStart", "<- &Set Start", QRect(143, 364, 110, 30), this);
+    btnSetEnd = MakeButton("btnSetEnd", "Set &End ->", QRect(345, 364, 110, 30), this);
+    edtTrimLength =
+        MakeReadOnlyBox("edtTrimLength", QRect(461, 366, 120, 26), this, Qt::AlignCenter);
+    OnClicked(btnSetStart, this, [this] { btnSetStartClick(); });
+    OnClicked(btnSetEnd, this, [this] { btnSetEndClick(); });
 
-    btnDefault = Button("btnDefault", "&Reset", QRect(17, 416, 90, 30), this);
-    btnOk = Button("btnOk", "Ok", QRect(395, 416, 90, 30), this);
-    btnCancel = Button("btnCancel", "Cancel", QRect(491, 416, 90, 30), this);
+    btnDefault = MakeButton("btnDefault", "&Reset", QRect(17, 416, 90, 30), this);
+    btnOk = MakeButton("btnOk", "Ok", QRect(395, 416, 90, 30), this);
+    btnCancel = MakeButton("btnCancel", "Cancel", QRect(491, 416, 90, 30), this);
     btnOk->setDefault(true);
-    Connect(btnDefault, this, [this] { btnDefaultClick(); });
-    Connect(btnOk, this, [this] { btnOkClick(); });
-    Connect(btnCancel, this, [this] { reject(); });
+    OnClicked(btnDefault, this, [this] { btnDefaultClick(); });
+    OnClicked(btnOk, this, [this] { btnOkClick(); });
+    OnClicked(btnCancel, this, [this] { reject(); });
 }
 
 int TfrmTrim::ShowFor(TaskListModel& tasks) {

@@ -2,6 +2,7 @@
 
 #include "app/HelpPages.h"
 #include "app/WinErrorHandler.h"
+#include "app/WinFormControls.h"
 #include "app/WinListLook.h"
 #include "app/WinPlacement.h"
 #include "editors/WinPlayerView.h"
@@ -222,20 +223,6 @@ void DrawCropFrame(QImage& picture, int left, int top, int right, int bottom) {
     }
 }
 
-QLabel* Caption(const QString& text, const QRect& geometry, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setGeometry(geometry);
-    return label;
-}
-
-QLineEdit* ValueBox(const char* name, const QRect& geometry, QWidget* parent) {
-    auto* box = new QLineEdit(parent);
-    box->setObjectName(name);
-    box->setGeometry(geometry);
-    box->setReadOnly(true);
-    return box;
-}
-
 QSlider* Slider(const char* name, const QRect& geometry, QWidget* parent) {
     auto* s = new QSlider(Qt::Horizontal, parent);
     s->setObjectName(name);
@@ -428,7 +415,7 @@ QWidget* TfrmWaterMark::BuildEffectPage() {
     };
     int y = 16;
     for (const TRow& r : rows) {
-        Caption(r.Label, QRect(12, y, 200, 20), page);
+        MakeLabel(r.Label, QRect(12, y, 200, 20), page);
         QSlider* s = Slider(r.SliderName, QRect(12, y + 22, 196, 24), page);
         s->setRange(r.Min, r.Max);
         auto* spin = new QSpinBox(page);
@@ -507,9 +494,9 @@ QWidget* TfrmWaterMark::BuildWatermarkPage() {
     int y = 118;
     auto position = [&](const QString& label, const char* sliderName, const char* boxName,
                         QSlider** slider, QLineEdit** box) {
-        Caption(label, QRect(6, y, 200, 16), page);
+        MakeLabel(label, QRect(6, y, 200, 16), page);
         *slider = Slider(sliderName, QRect(6, y + 16, 230, 22), page);
-        *box = ValueBox(boxName, QRect(240, y + 16, 52, 22), page);
+        *box = MakeReadOnlyBox(boxName, QRect(240, y + 16, 52, 22), page);
         y += 40;
     };
     position("Horizontal Position:", "trcTextHoriz", "edtTextHoriz", &trcTextHoriz, &edtTextHoriz);
@@ -531,13 +518,13 @@ QWidget* TfrmWaterMark::BuildWatermarkPage() {
     trcRange->setGeometry(6, y + 30, 286, 22);
     connect(trcRange, &TRangeBar::changed, this, Guarded([this] { trcRangeChange(); }));
     y += 56;
-    Caption("Start time:", QRect(6, y, 66, 22), page);
-    edtStart = ValueBox("edtStart", QRect(72, y, 58, 22), page);
+    MakeLabel("Start time:", QRect(6, y, 66, 22), page);
+    edtStart = MakeReadOnlyBox("edtStart", QRect(72, y, 58, 22), page);
     btnStartUp1 = Arrow("btnStartUp1", Qt::UpArrow, QRect(131, y, 16, 11), page);
     btnStartUpStartDown =
         Arrow("btnStartUpStartDown", Qt::DownArrow, QRect(131, y + 11, 16, 11), page);
-    Caption("End Time:", QRect(154, y, 60, 22), page);
-    edtEnd = ValueBox("edtEnd", QRect(214, y, 58, 22), page);
+    MakeLabel("End Time:", QRect(154, y, 60, 22), page);
+    edtEnd = MakeReadOnlyBox("edtEnd", QRect(214, y, 58, 22), page);
     btnStartUpEndUp = Arrow("btnStartUpEndUp", Qt::UpArrow, QRect(273, y, 16, 11), page);
     btnStartUpEndDown = Arrow("btnStartUpEndDown", Qt::DownArrow, QRect(273, y + 11, 16, 11), page);
     connect(btnStartUp1, &QToolButton::clicked, this, Guarded([this] { btnStartUp1Click(); }));
@@ -569,18 +556,18 @@ QWidget* TfrmWaterMark::BuildWatermarkPage() {
     });
     y += 70;
 
-    Caption("Font Color:", QRect(6, y, 72, 24), page);
+    MakeLabel("Font Color:", QRect(6, y, 72, 24), page);
     suiColorBoxcmb = new QComboBox(page);
     suiColorBoxcmb->setObjectName("suiColorBoxcmb");
     suiColorBoxcmb->setGeometry(78, y, 214, 24);
     y += 28;
-    Caption("Font:", QRect(6, y, 72, 24), page);
+    MakeLabel("Font:", QRect(6, y, 72, 24), page);
     suiFontCmb = new QFontComboBox(page);
     suiFontCmb->setObjectName("suiFontCmb");
     suiFontCmb->setGeometry(78, y, 214, 24);
     suiFontCmb->setEditable(false);
     y += 28;
-    Caption("Font Size:", QRect(6, y, 72, 24), page);
+    MakeLabel("Font Size:", QRect(6, y, 72, 24), page);
     suiFontSizeCmb = new QComboBox(page);
     suiFontSizeCmb->setObjectName("suiFontSizeCmb");
     suiFontSizeCmb->setGeometry(78, y, 70, 24);
@@ -588,7 +575,7 @@ QWidget* TfrmWaterMark::BuildWatermarkPage() {
     suiFontSizeCmb->setValidator(new QIntValidator(1, 999, suiFontSizeCmb));
     suiFontSizeCmb->setInsertPolicy(QComboBox::NoInsert);
     y += 28;
-    Caption("Font Style:", QRect(6, y, 72, 20), page);
+    MakeLabel("Font Style:", QRect(6, y, 72, 20), page);
     auto style = [&](const char* name, const QString& caption, const QRect& g, quint8 bit) {
         auto* c = new QCheckBox(caption, page);
         c->setObjectName(name);

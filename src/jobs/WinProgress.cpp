@@ -2,6 +2,7 @@
 
 #include "app/FitRect.h"
 #include "app/WinErrorHandler.h"
+#include "app/WinFormControls.h"
 #include "app/WinPlacement.h"
 #include "editors/Snapshot.h"
 #include "engine/Encoder.h"
@@ -64,10 +65,7 @@ void TPreviewImage::Paint(QPainter& p) const {
 namespace {
 
 QLabel* Caption(const QString& text, const QRect& geometry, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setGeometry(geometry);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return label;
+    return MakeLabel(text, geometry, parent, Qt::AlignRight | Qt::AlignVCenter);
 }
 
 QLabel* Value(const char* name, const QRect& geometry, QWidget* parent) {
