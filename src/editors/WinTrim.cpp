@@ -20,8 +20,6 @@
 
 namespace fw {
 
-namespace {}  // namespace
-
 TfrmTrim::TfrmTrim(QWidget* parent) : QDialog(parent) {
     setObjectName("frmTrim");
     setWindowTitle("Trim");

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/AppTestEnv.h"
+#include "common/EventWait.h"
 #include "common/TestSupport.h"
 #include "engine/EngineLoader.h"
 #include "jobs/TaskList.h"
@@ -18,17 +19,6 @@
 #include <functional>
 
 namespace fw::test {
-
-// Processes events until the condition holds or the time is up.
-inline bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 10000) {
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > timeoutMs) return false;
-        QTest::qWait(10);
-    }
-    return true;
-}
 
 // Runs ffmpeg with lavfi input; fails the test when it does.
 inline QString MakeLavfiClip(const QString& path, const QString& graph,

@@ -3,6 +3,7 @@
 // pictures and drive its item list.
 #pragma once
 
+#include "common/EventWait.h"
 #include "common/TestSupport.h"
 #include "editors/WinTrackBar.h"
 #include "effects/WinLayerView.h"
@@ -34,16 +35,6 @@
 #include <memory>
 
 namespace fw::test {
-
-inline bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 15000) {
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > timeoutMs) return false;
-        QTest::qWait(10);
-    }
-    return true;
-}
 
 // A BMP picture of one colour, or of four quarters when `quarters` is set.
 inline QString MakeBmp(const QString& path, QSize size, QColor colour, bool quarters = false) {

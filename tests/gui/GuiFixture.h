@@ -5,6 +5,7 @@
 #include "app/IniFile.h"
 #include "app/WinMain.h"
 #include "common/AppTestEnv.h"
+#include "common/EventWait.h"
 #include "common/TestSupport.h"
 #include "platform/PowerOff.h"
 #include "platform/Prompts.h"
@@ -30,17 +31,6 @@ class CountingPowerOff : public IPowerOff {
     }
     int calls = 0;
 };
-
-// Processes events until the condition holds or the time is up.
-inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 10000) {
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > timeoutMs) return false;
-        QTest::qWait(10);
-    }
-    return true;
-}
 
 class GuiTest : public ::testing::Test {
   protected:

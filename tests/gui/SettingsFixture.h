@@ -47,7 +47,7 @@ class DialogTest : public GuiTest {
     // Replaces an editable box's text by typing, as the user would.
     static void Retype(QComboBox* box, const QString& text) {
         box->setFocus(Qt::MouseFocusReason);
-        EXPECT_TRUE(WaitFor([&] { return box->hasFocus(); }, 3000));
+        EXPECT_TRUE(WaitUntil([&] { return box->hasFocus(); }, 3000));
         QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(box, Qt::Key_Backspace);
         QTest::keyClicks(box, text);
@@ -56,7 +56,7 @@ class DialogTest : public GuiTest {
     // Moves the focus on, which checks the box left behind.
     static void Leave(TfrmSettings& d) {
         d.cmbZoom->setFocus(Qt::TabFocusReason);
-        EXPECT_TRUE(WaitFor([&] { return d.cmbZoom->hasFocus(); }, 3000));
+        EXPECT_TRUE(WaitUntil([&] { return d.cmbZoom->hasFocus(); }, 3000));
         QCoreApplication::processEvents();
     }
 

@@ -54,7 +54,7 @@ class BatchTest : public GuiTest {
         poll.stop();
         watchdog.stop();
         // The end-of-run events still in the queue.
-        WaitFor([&] { return !frm->Encoder().IsWorking(); });
+        WaitUntil([&] { return !frm->Encoder().IsWorking(); });
         QTest::qWait(50);
     }
 };

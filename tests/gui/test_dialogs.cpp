@@ -35,7 +35,7 @@ TEST_F(GuiTest, SplashTakesTheCoverSizeAndClosesAfterTheMainWindowShows) {
     splash.tmr1Timer();
     EXPECT_TRUE(splash.isVisible());  // not before the main window shows
     mainWindow.show();
-    EXPECT_TRUE(WaitFor([&] { return !splash.isVisible(); }, 3000));
+    EXPECT_TRUE(WaitUntil([&] { return !splash.isVisible(); }, 3000));
 
     TfrmCover builtIn(dir.File("missing.jpg"));
     builtIn.show();
@@ -143,7 +143,7 @@ TEST_F(GuiTest, FolderChooserOkRuleCancelAndChoice) {
         EXPECT_TRUE(ok->isEnabled());
         auto* model = qobject_cast<QFileSystemModel*>(tree->model());
         const QModelIndex root = model->index("/");
-        WaitFor([&] { return model->rowCount(root) > 5; }, 5000);
+        WaitUntil([&] { return model->rowCount(root) > 5; }, 5000);
         ASSERT_GT(model->rowCount(root), 5);
         for (int row = 0; row <= 5; ++row) {
             tree->setCurrentIndex(model->index(row, 0, root));

@@ -68,7 +68,7 @@ class EditorsFromMainTest : public GuiTest {
         watchdog.start(120000);
         QTest::mouseClick(Find<QToolButton>("btnStart"), Qt::LeftButton);
         watchdog.stop();
-        WaitFor([&] { return !frm->Encoder().IsWorking(); });
+        WaitUntil([&] { return !frm->Encoder().IsWorking(); });
         QTest::qWait(50);
     }
 
@@ -264,7 +264,7 @@ TEST_F(EditorsFromMainTest, TheConvertedFileStartsAtTheMarkedPictureAndLastsTheM
             const int64_t shown = d.Player().Stats().SeeksShown;
             d.trcPreview->setValue(int(std::lround(seconds / 8.0 * d.trcPreview->maximum())));
             d.trcPreviewMouseUp();
-            EXPECT_TRUE(WaitFor([&] { return d.Player().Stats().SeeksShown > shown; }));
+            EXPECT_TRUE(WaitUntil([&] { return d.Player().Stats().SeeksShown > shown; }));
             QTest::qWait(100);
             return CodedFrameNumber(d.imgPreview->Picture());
         };

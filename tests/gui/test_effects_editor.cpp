@@ -47,7 +47,7 @@ TEST_F(GuiTest, TheEditorEditsTheSelectedRowAfterStoppingThePreview) {
     OnEditor([&](TfrmWaterMark& editor) {
         stoppedFirst = frm->PlayerStopped && !frm->Player().IsOpen();
         title = editor.windowTitle();
-        WaitFor([&] { return editor.ShownPictureTime() >= 0; });
+        WaitUntil([&] { return editor.ShownPictureTime() >= 0; });
         editor.trcBrightness->setValue(310);
         QTest::mouseClick(editor.btnAddText, Qt::LeftButton);
         QTest::mouseClick(editor.btnHelp, Qt::LeftButton);

@@ -182,7 +182,7 @@ TEST_F(GuiTest, MenuEnableRulesFollowTheSelection) {
     // The right button opens the list menu over the list.
     QTest::mousePress(frm->lvFiles->viewport(), Qt::RightButton, {},
                       frm->lvFiles->visualRect(frm->lvFiles->model()->index(1, 1)).center());
-    EXPECT_TRUE(WaitFor([&] { return frm->suiPopupMenu1->isVisible(); }));
+    EXPECT_TRUE(WaitUntil([&] { return frm->suiPopupMenu1->isVisible(); }));
     EXPECT_EQ(frm->Tasks().Selected(), 1);
     EXPECT_TRUE(Action("PopRemove")->isEnabled());
     frm->suiPopupMenu1->close();
@@ -331,7 +331,7 @@ TEST_F(GuiTest, EscapingErrorsAreShownAndTheProgramGoesOn) {
 
     // An error escaping an event handler reaches the same boxes.
     QTimer::singleShot(0, [] { throw std::runtime_error("handler failed"); });
-    EXPECT_TRUE(WaitFor([&] { return prompts.messages.size() == 3; }));
+    EXPECT_TRUE(WaitUntil([&] { return prompts.messages.size() == 3; }));
     EXPECT_EQ(prompts.messages.value(2).text, "handler failed.");
     EXPECT_TRUE(frm->isVisible());
 }

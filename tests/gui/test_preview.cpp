@@ -55,8 +55,8 @@ TEST_F(PreviewTest, PlayPauseResumeStop) {
     EXPECT_EQ(frm->lblPTS->text(), "0:00:04");
     EXPECT_EQ(frm->trcPreview->maximum(), frm->trcPreview->width());
     EXPECT_TRUE(frm->trcPreview->ThumbVisible());
-    ASSERT_TRUE(WaitFor([&] { return frm->pan1->HasPicture(); }));
-    ASSERT_TRUE(WaitFor([&] { return frm->lblTime->text().startsWith("00:00:00."); }));
+    ASSERT_TRUE(WaitUntil([&] { return frm->pan1->HasPicture(); }));
+    ASSERT_TRUE(WaitUntil([&] { return frm->lblTime->text().startsWith("00:00:00."); }));
 
     QTest::mouseClick(Button("imgbtnPAuse"), Qt::LeftButton);
     EXPECT_TRUE(frm->Player().IsPlaybackPaused());
@@ -125,15 +125,15 @@ TEST_F(PreviewTest, EndOfFileReturnsToStoppedAtTheStart) {
     StartWindow();
     frm->AddFiles({Clip("short.mp4", {.seconds = 1.0})});
     QTest::mouseClick(Button("imgbtnPlay"), Qt::LeftButton);
-    ASSERT_TRUE(WaitFor([&] { return frm->PlayerStopped; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return frm->PlayerStopped; }, 10000));
     EXPECT_EQ(Buttons(), "1000");
     EXPECT_FALSE(frm->trcPreview->isEnabled());
     EXPECT_EQ(frm->lblTime->text(), "00:00:00");
     EXPECT_EQ(frm->lblPTS->text(), "00:00:00");
     // The file stays open, paused at its start.
     EXPECT_TRUE(frm->Player().IsOpen());
-    ASSERT_TRUE(WaitFor([&] { return frm->Player().IsPlaybackPaused(); }));
-    ASSERT_TRUE(WaitFor([&] { return frm->Player().CurrentPosition() == 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return frm->Player().IsPlaybackPaused(); }));
+    ASSERT_TRUE(WaitUntil([&] { return frm->Player().CurrentPosition() == 0; }));
     EXPECT_EQ(frm->lblTime->text(), "00:00:00");
     // Play opens it again from the start.
     QTest::mouseClick(Button("imgbtnPlay"), Qt::LeftButton);
@@ -152,8 +152,8 @@ TEST_F(PreviewTest, ReleaseOnThePositionBarSeeks) {
     QTest::mouseRelease(bar, Qt::LeftButton, {}, middle);
     EXPECT_NEAR(bar->value(), bar->maximum() / 2, bar->maximum() / 10);
     const double want = double(bar->value()) / bar->maximum() * 20e6;
-    ASSERT_TRUE(
-        WaitFor([&] { return std::abs(double(frm->Player().CurrentPosition()) - want) < 1.5e6; }));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return std::abs(double(frm->Player().CurrentPosition()) - want) < 1.5e6; }));
     // A release away from the bar does not seek.
     QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(-20, -20));
 }
@@ -271,7 +271,7 @@ TEST_F(PreviewTest, ClearRemoveToEmptyAndStartStopThePreview) {
         if (frm->ProgressWindow()) frm->ProgressWindow()->close();
     });
     frm->btnStartClick();
-    EXPECT_TRUE(WaitFor([&] { return frm->btnStart->isEnabled(); }));
+    EXPECT_TRUE(WaitUntil([&] { return frm->btnStart->isEnabled(); }));
 }
 
 TEST_F(PreviewTest, VideoInfomationShowsTheSelectedFile) {

@@ -21,7 +21,7 @@ TEST_F(GuiTest, XServerPreviewPlays) {
     StartWindow();
     frm->AddFiles({file});
     QTest::mouseClick(Find<QToolButton>("imgbtnPlay"), Qt::LeftButton);
-    ASSERT_TRUE(WaitFor([&] { return frm->Player().CurrentPosition() > 3000000; }, 30000))
+    ASSERT_TRUE(WaitUntil([&] { return frm->Player().CurrentPosition() > 3000000; }, 30000))
         << frm->Player().LastError().toStdString();
     QTest::qWait(300);
 

@@ -53,7 +53,7 @@ TEST_F(DialogTest, TheDialogsChoicesReachTheConvertedFile) {
     watchdog.start(120000);
     QTest::mouseClick(Find<QToolButton>("btnStart"), Qt::LeftButton);  // returns when the run ends
     watchdog.stop();
-    WaitFor([&] { return !frm->Encoder().IsWorking(); });
+    WaitUntil([&] { return !frm->Encoder().IsWorking(); });
 
     const QStringList outputs = QDir(dir.File("out")).entryList({"*.mp4"}, QDir::Files);
     ASSERT_EQ(outputs.size(), 1);

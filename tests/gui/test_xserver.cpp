@@ -45,7 +45,7 @@ QString ServerTitle(const QWidget* w) {
 void TypeKeys(QWidget* window, const QString& keys) {
     window->activateWindow();
     Xdotool({"windowfocus", "--sync", QString::number(window->winId())});
-    WaitFor([window] { return QApplication::activeWindow() == window; }, 3000);
+    WaitUntil([window] { return QApplication::activeWindow() == window; }, 3000);
     Xdotool({"key", "--clearmodifiers", keys});
 }
 
@@ -125,13 +125,13 @@ TEST_F(GuiTest, XServerAltSStartsTheBatchAndMenuLettersComeFirst) {
     // which shows that the start ran without converting anything.
     AppendRows({dir.File("gone1.flv"), dir.File("gone2.flv")});
     TypeKeys(frm.get(), "alt+s");
-    ASSERT_TRUE(WaitFor([this] { return !prompts.messages.isEmpty(); }, 5000))
+    ASSERT_TRUE(WaitUntil([this] { return !prompts.messages.isEmpty(); }, 5000))
         << "Alt+S did not start the batch";
     EXPECT_TRUE(prompts.messages.last().text.startsWith("No file could be converted"));
 
     // Alt+E opens the "&Edit" menu, not the "&Edit" or "&Exit" button.
     TypeKeys(frm.get(), "alt+e");
-    EXPECT_TRUE(WaitFor([this] { return frm->Edit1->isVisible(); }, 3000));
+    EXPECT_TRUE(WaitUntil([this] { return frm->Edit1->isVisible(); }, 3000));
     EXPECT_FALSE(frm->suiPopupMenu1->isVisible());
     frm->Edit1->hide();
     EXPECT_TRUE(frm->isVisible());  // "&Exit" did not run
