@@ -222,10 +222,7 @@ TEST(HostileInput, HangUpAndTerminateCancelAndLeaveNothing) {
         w.Start(p, args);
         ASSERT_TRUE(p.waitForStarted());
         // Signal once the conversion is writing.
-        QElapsedTimer t;
-        t.start();
-        while (Entries(w.out).isEmpty() && t.elapsed() < 30000) QThread::msleep(20);
-        ASSERT_FALSE(Entries(w.out).isEmpty()) << "nothing was written";
+        ASSERT_TRUE(fw::test::WaitUntilWritingInto(p.processId(), w.out)) << "nothing was written";
         QThread::msleep(300);
         ::kill(pid_t(p.processId()), c.signal);
         ASSERT_TRUE(p.waitForFinished(30000));
