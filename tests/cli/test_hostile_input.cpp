@@ -241,9 +241,9 @@ TEST(RunawayFixture, LooksADayLong) {
     EXPECT_LT(seconds, 24 * 3600.0);
 }
 
-// Fails until the engine honours a stop in every loop and treats a time-stamp
-// jump far beyond the file's length as a discontinuity; enabled then.
-TEST(RunawayFixture, DISABLED_ConversionEndsInSecondsWithASaneDuration) {
+// A corrupted time stamp no longer makes the conversion fill the day it
+// seems to span.
+TEST(RunawayFixture, ConversionEndsInSecondsWithASaneDuration) {
     REQUIRE_CLI();
     Workspace w;
     const QString clip = fw::test::MakeTimeStampJumpClip(w.dir.File("jump.mpg"));
@@ -253,33 +253,45 @@ TEST(RunawayFixture, DISABLED_ConversionEndsInSecondsWithASaneDuration) {
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
     const QStringList files = QDir(w.out).entryList(QDir::Files);
     ASSERT_EQ(files.size(), 1);
-    const double seconds =
-        fw::test::Ffprobe(w.out + "/" + files[0]).value("format.duration").toDouble();
+    const auto probe = fw::test::Ffprobe(w.out + "/" + files[0]);
+    const double seconds = probe.value("format.duration").toDouble();
     EXPECT_GT(seconds, 1.0);
     EXPECT_LT(seconds, 10.0);
+    // Its picture too: the damaged first frame must not cost the video stream.
+    QStringList types;
+    for (const QString& i : {"0", "1"}) types << probe.value("stream." + i + ".codec_type");
+    types.sort();
+    EXPECT_EQ(types, (QStringList{"audio", "video"}));
+    for (const QString& i : {"0", "1"})
+        if (probe.value("stream." + i + ".codec_type") == "video")
+            EXPECT_GT(probe.value("stream." + i + ".nb_frames").toInt(), 50);
 }
 
-// Fails until the engine's encode loop reads the stop flag; enabled then.
-TEST(RunawayFixture, DISABLED_InterruptStopsTheConversion) {
+// Three frames 50 minutes apart, real gaps of the file: at 240 frames a
+// second the frame-rate stage fills each with 720000 copies of one frame,
+// about a minute of work that one input frame sets off. Ctrl+C stops it in
+// the middle of such a gap.
+TEST(RunawayFixture, InterruptStopsTheConversion) {
     REQUIRE_CLI();
     Workspace w;
-    const QString clip = fw::test::MakeTimeStampJumpClip(w.dir.File("jump.mpg"));
-    w.Settings(Mpeg4Settings("paraVideoSize", "160x120"));
+    const QString clip = w.dir.File("gaps.mkv");
+    const auto made = RunProgram(
+        "ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                   "testsrc2=size=160x120:rate=1:duration=3", "-vf", "setpts=N*3000/TB",
+                   "-fps_mode", "passthrough", "-c:v", "mpeg4", clip});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    w.Settings(Mpeg4Settings("paraFrameRate", "240"));
     QProcess p;
     w.Start(p, {"convert", clip, "--output-dir", w.out});
     ASSERT_TRUE(p.waitForStarted());
-    QElapsedTimer t;
-    t.start();
-    while (Entries(w.out).isEmpty() && t.elapsed() < 30000) QThread::msleep(20);
-    QThread::msleep(1000);
+    ASSERT_TRUE(fw::test::WaitUntilWritingInto(p.processId(), w.out)) << "nothing was written";
+    QThread::msleep(500);
     ::kill(pid_t(p.processId()), SIGINT);
-    const bool ended = p.waitForFinished(20000);
+    // Filling one gap takes far longer.
+    const bool ended = p.waitForFinished(10000);
     if (!ended) p.kill(), p.waitForFinished(5000);
     ASSERT_TRUE(ended) << "the conversion ignored Ctrl+C";
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-    // Stopped half way nothing is left; a conversion that was already done
-    // leaves its finished file and no temporary one.
-    const QStringList left = Entries(w.out);
-    EXPECT_TRUE(left.isEmpty() || (left.size() == 1 && !left[0].startsWith('.')))
-        << left.join(' ').toStdString();
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_TRUE(Entries(w.out).isEmpty()) << Entries(w.out).join(' ').toStdString();
 }
