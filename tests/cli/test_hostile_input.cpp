@@ -275,10 +275,10 @@ TEST(RunawayFixture, InterruptStopsTheConversion) {
     REQUIRE_CLI();
     Workspace w;
     const QString clip = w.dir.File("gaps.mkv");
-    const auto made = RunProgram(
-        "ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                   "testsrc2=size=160x120:rate=1:duration=3", "-vf", "setpts=N*3000/TB",
-                   "-fps_mode", "passthrough", "-c:v", "mpeg4", clip});
+    const auto made =
+        RunProgram("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                              "testsrc2=size=160x120:rate=1:duration=3", "-vf", "setpts=N*3000/TB",
+                              "-fps_mode", "passthrough", "-c:v", "mpeg4", clip});
     ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
     w.Settings(Mpeg4Settings("paraFrameRate", "240"));
     QProcess p;
