@@ -85,6 +85,20 @@ QString Mpeg4Settings(const QString& key, const QString& value) {
     return text;
 }
 
+// Three frames 50 minutes apart, real gaps of the file: at 240 frames a
+// second (Mpeg4Settings("paraFrameRate", "240")) the frame-rate stage fills
+// each with 720000 copies of one frame, about a minute of work that one input
+// frame sets off.
+QString MakeGapClip(const Workspace& w) {
+    const QString clip = w.dir.File("gaps.mkv");
+    const auto made =
+        RunProgram("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                              "testsrc2=size=160x120:rate=1:duration=3", "-vf", "setpts=N*3000/TB",
+                              "-fps_mode", "passthrough", "-c:v", "mpeg4", clip});
+    EXPECT_EQ(made.exitCode, 0) << made.err.toStdString();
+    return clip;
+}
+
 }  // namespace
 
 TEST(HostileInput, PipesAndDevicesAreRefusedAtOnce) {
@@ -232,6 +246,56 @@ TEST(HostileInput, HangUpAndTerminateCancelAndLeaveNothing) {
     }
 }
 
+// A conversion killed outright leaves nothing that the next run into the same
+// folder would keep: after it, only the finished outputs are there.
+TEST(HostileInput, AKilledConversionLeavesTheFolderCleanForTheNextRun) {
+    REQUIRE_CLI();
+    Workspace w;
+    const QString clip = MakeGapClip(w);
+    w.Settings(Mpeg4Settings("paraFrameRate", "240"));
+    QProcess p;
+    w.Start(p, {"convert", clip, "--output-dir", w.out});
+    ASSERT_TRUE(p.waitForStarted());
+    ASSERT_TRUE(fw::test::WaitUntilWritingInto(p.processId(), w.out)) << "nothing was written";
+    QThread::msleep(300);
+    ::kill(pid_t(p.processId()), SIGKILL);
+    ASSERT_TRUE(p.waitForFinished(10000));
+
+    const auto r = w.Run({"convert", w.clip, "--output-dir", w.out});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+    const QStringList left = Entries(w.out);
+    ASSERT_EQ(left.size(), 1) << left.join(' ').toStdString();
+    EXPECT_TRUE(left[0].startsWith("clip_(new).")) << left[0].toStdString();
+}
+
+// A full disk is named as such, with the file that could not be written, and
+// nothing is left on it. The disk is a small memory file system mounted in a
+// namespace of the run's own, which needs no privilege where the system
+// allows user namespaces.
+TEST(HostileInput, AFullDiskSaysSoAndLeavesNothing) {
+    REQUIRE_CLI();
+    Workspace w;
+    w.Settings(Mpeg4Settings("paraVideoSize", "160x120"));
+    const QString script =
+        "mount -t tmpfs -o size=16k tmpfs \"$1\" || exit 99\n"
+        "\"$2\" convert \"$3\" --output-dir \"$1\"\n"
+        "echo \"exit=$?\"\n"
+        "ls -A \"$1\"\n";
+    const auto r = RunProgram(
+        "unshare", {"--map-root-user", "--mount", "sh", "-c", script, "sh", w.out, Cli(), w.clip},
+        60000, w.Env());
+    if (r.exitCode == 99 || r.exitCode == 1 || r.exitCode == -1)
+        GTEST_SKIP() << "cannot mount a small file system in a namespace of its own here: "
+                     << r.err.toStdString();
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+    const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(
+        lines[0].contains("No space left on device while writing " + w.out + "/clip_(new)."))
+        << r.out.toStdString();
+    EXPECT_EQ(lines.mid(1), QStringList{"exit=1"}) << r.out.toStdString();
+}
+
 // The file a corrupted time stamp makes look a day long.
 TEST(RunawayFixture, LooksADayLong) {
     TempDir dir;
@@ -267,19 +331,12 @@ TEST(RunawayFixture, ConversionEndsInSecondsWithASaneDuration) {
             EXPECT_GT(probe.value("stream." + i + ".nb_frames").toInt(), 50);
 }
 
-// Three frames 50 minutes apart, real gaps of the file: at 240 frames a
-// second the frame-rate stage fills each with 720000 copies of one frame,
-// about a minute of work that one input frame sets off. Ctrl+C stops it in
-// the middle of such a gap.
+// Ctrl+C stops a conversion in the middle of a gap that one frame fills with
+// copies (the loops that make them read the stop flag).
 TEST(RunawayFixture, InterruptStopsTheConversion) {
     REQUIRE_CLI();
     Workspace w;
-    const QString clip = w.dir.File("gaps.mkv");
-    const auto made =
-        RunProgram("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                              "testsrc2=size=160x120:rate=1:duration=3", "-vf", "setpts=N*3000/TB",
-                              "-fps_mode", "passthrough", "-c:v", "mpeg4", clip});
-    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    const QString clip = MakeGapClip(w);
     w.Settings(Mpeg4Settings("paraFrameRate", "240"));
     QProcess p;
     w.Start(p, {"convert", clip, "--output-dir", w.out});
