@@ -659,11 +659,14 @@ bool Transcoder::Drain() {
 
 // A video stream with no picture from the start on, while the sound goes on
 // (a start after the last picture): the last picture before the start stands
-// for it, so the output still has its video.
+// for it, held to the end, so the output still has its video.
 bool Transcoder::ShowLastPicture(OutStream& os) {
     if (os.copy || os.inRange > 0 || !os.beforeStart || !os.beforeStart->buf[0]) return true;
     AVFrame* frame = os.beforeStart.get();
     frame->pts = av_rescale_q(startT_, kMicros, os.in->time_base);
+    // It lasts as long as the rest of the output (the sound is all written).
+    const int64_t held = av_rescale_q(currentTime_, kMicros, os.in->time_base);
+    if (held > frame->pkt_duration) frame->pkt_duration = held;
     ++os.inRange;
     const bool ok = DeliverVideo(os, frame);
     av_frame_unref(frame);

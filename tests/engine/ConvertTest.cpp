@@ -309,6 +309,7 @@ TEST(ConvertStartTime, AfterTheLastPictureConvertsWhatIsLeft) {
     const double seconds = probe.value("format.duration").toDouble();
     EXPECT_GT(seconds, 0.8);
     EXPECT_LT(seconds, 1.3);
+    EXPECT_GT(Lookup(probe, "video.duration").toDouble(), 0.8);  // held, not one frame
     // Its picture is the source's last one (coded again, so nearly equal).
     QImage shown, last, earlier;
     QString error;
