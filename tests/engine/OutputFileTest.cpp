@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,6 +39,14 @@ class OutputFileKinds : public ::testing::TestWithParam<bool> {};
 TEST_P(OutputFileKinds, InvisibleUntilCommittedWithTheUsualPermissions) {
     const bool needsName = GetParam();
     TempDir dir;
+    if (!needsName) {
+        const int fd =
+            ::open(QFile::encodeName(dir.Path()).constData(), O_TMPFILE | O_WRONLY, 0600);
+        if (fd < 0)
+            GTEST_SKIP() << "the file system of " << dir.Path().toStdString()
+                         << " takes no unnamed files";
+        ::close(fd);
+    }
     const mode_t old = umask(027);
     TOutputFile file;
     QString error;
@@ -49,7 +58,6 @@ TEST_P(OutputFileKinds, InvisibleUntilCommittedWithTheUsualPermissions) {
         const QString temp = QFile::decodeName(file.TemporaryName());
         EXPECT_TRUE(QFileInfo(temp).fileName().startsWith(".out.mp4.part-")) << temp.toStdString();
     } else {
-        // The test folder is on a file system that takes unnamed files.
         EXPECT_EQ(file.Kind(), TOutputFile::TKind::Unnamed);
         EXPECT_TRUE(FilesIn(dir.Path()).isEmpty()) << FilesIn(dir.Path()).join(' ').toStdString();
     }
