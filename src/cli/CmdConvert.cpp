@@ -131,7 +131,10 @@ int RunConvert(const ConvertArgs& args) {
         if (tty) std::printf("\r\033[K");
         const QString caption = list.Row(run.TaskToRow.at(t.TaskIndex)).Caption;
         if (t.Finished && !t.Failed) {
-            std::printf("%s -> %s\n", qPrintable(caption), qPrintable(run.OutputPaths.at(t.TaskIndex)));
+            // Another name when the planned one was taken meanwhile.
+            const QString output =
+                t.OutputFileName.isEmpty() ? run.OutputPaths.at(t.TaskIndex) : t.OutputFileName;
+            std::printf("%s -> %s\n", qPrintable(caption), qPrintable(output));
         } else {
             ++failures;
             std::printf("failed: %s: %s\n", qPrintable(caption),

@@ -35,6 +35,7 @@ struct TFFmpegEncoder::Run {
     int interval = 500;
     TThreadPriority priority = TThreadPriority::Normal;
     bool trigger = true;
+    std::function<QString(int, const QString&)> nameWhenTaken;
 
     std::atomic<bool> stop{false};
     std::atomic<int> next{0};
@@ -82,6 +83,15 @@ class TFFmpegEncoder::Host : public ITranscodeHost {
             run_, [o, info] { o->OnPreviewBitmap.Invoke(info); }, true);
     }
     void Log(const QString& message) override { owner_->Log(run_, message); }
+    QString FreeOutputName(int task, const QString& taken) override {
+        if (!run_->nameWhenTaken) return {};
+        try {
+            return run_->nameWhenTaken(task, taken);
+        } catch (const std::exception& e) {
+            Log(QString("Error while choosing another output name: %1").arg(e.what()));
+            return {};
+        }
+    }
 
   private:
     TFFmpegEncoder* owner_;
@@ -165,6 +175,7 @@ void TFFmpegEncoder::StartTask(int concurrent) {
     run->interval = ProgressInterval > 0 ? ProgressInterval : 500;
     run->priority = ThreadPriority;
     run->trigger = TriggerEventInMainThread;
+    run->nameWhenTaken = OutputNameWhenTaken;
     const int n = std::max(1, std::min<int>(concurrent, std::max<size_t>(1, run->specs.size())));
     run->workers = n;
     run_ = run;
@@ -305,6 +316,7 @@ void TFFmpegEncoder::Worker(std::shared_ptr<Run> run) {
             info.Finished = r.Finished;
             info.Failed = r.Failed;
             info.ErrorText = r.ErrorText;
+            info.OutputFileName = r.OutputFileName;
         }
         if (info.Failed) Log(run, QString("Task %1 failed: %2").arg(i).arg(info.ErrorText));
         Terminate(run, info);

@@ -99,6 +99,13 @@ class TFFmpegEncoder : public QObject {
     int ProgressInterval = 500;  // milliseconds
     TThreadPriority ThreadPriority = TThreadPriority::Normal;
     bool TriggerEventInMainThread = true;
+    // When a task's output name belongs to another file by the time the task
+    // would take it (a second program converting into the same folder): the
+    // next name to try, in the same folder, or an empty text to fail the task
+    // with "Output file already exists". Called on the conversion thread with
+    // the task index and the taken name, again for every name taken in turn;
+    // unset, a taken name fails the task. Nothing is ever overwritten.
+    std::function<QString(int task, const QString& taken)> OutputNameWhenTaken;
 
     // Events. OnCustomHook runs on the hook stage's worker thread of the
     // task's conversion (never on the thread this object lives in), for one

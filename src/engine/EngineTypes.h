@@ -207,6 +207,9 @@ struct TTerminateInfo {
     bool Finished = false;
     bool Failed = false;
     QString ErrorText;
+    // The file the task wrote, when it finished: its output name, or the one
+    // the encoder's OutputNameWhenTaken gave when that name was taken meanwhile.
+    QString OutputFileName;
 };
 
 enum class TThreadPriority { Idle, Normal, Lower, Lowest };

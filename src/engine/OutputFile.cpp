@@ -1,9 +1,11 @@
 #include "engine/OutputFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
@@ -32,11 +34,52 @@ QString SystemError(int err) {
     return QString::fromLocal8Bit(strerror(err));
 }
 
+// This host's name as it goes into a temporary's name: letters, digits, '.'
+// and '_' only, so the name stays one plain file name.
+QString HostTag() {
+    char host[256] = {};
+    if (gethostname(host, sizeof host - 1) != 0 || !host[0]) return QStringLiteral("host");
+    QString tag = QString::fromLatin1(host);
+    for (QChar& c : tag)
+        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != '.' && c != '_') c = '_';
+    return tag;
+}
+
+// The marker every named temporary of this host carries after the final name.
+QString HostMarker() {
+    return ".part-" + HostTag() + "-";
+}
+
+bool ProcessGone(long pid) {
+    return pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
 }  // namespace
 
 QString TemporaryOutputPrefix(const QString& finalName) {
     const QFileInfo fi(finalName);
-    return fi.absolutePath() + "/." + fi.fileName() + ".part-";
+    return fi.absolutePath() + "/." + fi.fileName() + HostMarker() + QString::number(::getpid()) +
+           "-";
+}
+
+int RemoveStrandedTemporaries(const QString& folder) {
+    const QString marker = HostMarker();
+    int removed = 0;
+    const QStringList names =
+        QDir(folder).entryList({".*" + marker + "*"}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        // ".NAME" + marker + "PID-XXXXXX"
+        const int at = name.lastIndexOf(marker);
+        if (at <= 0) continue;
+        const QString tail = name.mid(at + marker.size());
+        const int dash = tail.indexOf('-');
+        if (dash <= 0 || tail.size() - dash - 1 != 6) continue;
+        bool ok = false;
+        const long pid = tail.left(dash).toLong(&ok);
+        if (!ok || !ProcessGone(pid)) continue;
+        if (::unlink(QFile::encodeName(folder + "/" + name).constData()) == 0) ++removed;
+    }
+    return removed;
 }
 
 bool TOutputFile::Taken(const QString& finalName) {
@@ -44,9 +87,38 @@ bool TOutputFile::Taken(const QString& finalName) {
     return fi.exists() || fi.isSymLink();
 }
 
-bool TOutputFile::Create(const QString& finalName, QString* error) {
+bool TOutputFile::Create(const QString& finalName, QString* error, bool needsName) {
     Remove();
     finalName_ = finalName;
+    const QString folder = QFileInfo(finalName).absolutePath();
+    RemoveStrandedTemporaries(folder);
+    if (!needsName && CreateUnnamed(QFile::encodeName(folder))) return true;
+    return CreateNamed(finalName, error);
+}
+
+bool TOutputFile::CreateUnnamed(const QByteArray& folder) {
+#ifdef O_TMPFILE
+    // The kernel applies the user's mask to the mode, as for any new file.
+    const int fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    const QByteArray path = "/proc/self/fd/" + QByteArray::number(fd);
+    // The muxer reaches the file through /proc; without it the name is needed.
+    if (::access(path.constData(), W_OK) != 0) {
+        ::close(fd);
+        return false;
+    }
+    fd_ = fd;
+    tempName_ = path;
+    kind_ = TKind::Unnamed;
+    exists_ = true;
+    return true;
+#else
+    Q_UNUSED(folder);
+    return false;
+#endif
+}
+
+bool TOutputFile::CreateNamed(const QString& finalName, QString* error) {
     tempName_ = QFile::encodeName(TemporaryOutputPrefix(finalName) + "XXXXXX");
     const int fd = mkstemp(tempName_.data());
     if (fd < 0) {
@@ -56,6 +128,7 @@ bool TOutputFile::Create(const QString& finalName, QString* error) {
                      .arg(QFileInfo(finalName).absolutePath(), SystemError(err));
         return false;
     }
+    kind_ = TKind::Named;
     exists_ = true;
     // mkstemp makes the file private; the output gets the usual permissions.
     const bool modeSet = ::fchmod(fd, 0666 & ~CurrentUmask()) == 0;
@@ -70,36 +143,63 @@ bool TOutputFile::Create(const QString& finalName, QString* error) {
     return true;
 }
 
-bool TOutputFile::Commit(QString* error) {
+TOutputFile::TCommit TOutputFile::CommitAs(const QString& name, QString* error) {
     if (!exists_) {
         *error = QString("The output file of %1 was not created").arg(finalName_);
-        return false;
+        return TCommit::Failed;
     }
-    const QByteArray finalPath = QFile::encodeName(finalName_);
-    // Move into place without ever replacing a file that appeared meanwhile;
-    // file systems without the flag get a link, which fails on an existing name.
-    int rc = renameat2(AT_FDCWD, tempName_.constData(), AT_FDCWD, finalPath.constData(),
-                       RENAME_NOREPLACE);
-    if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
-        rc = link(tempName_.constData(), finalPath.constData());
-        if (rc == 0) unlink(tempName_.constData());
+    if (QFileInfo(name).absolutePath() != QFileInfo(finalName_).absolutePath()) {
+        *error = QString("The output name %1 is not in the folder of %2").arg(name, finalName_);
+        return TCommit::Failed;
+    }
+    const QByteArray path = QFile::encodeName(name);
+    int rc = -1;
+    if (kind_ == TKind::Unnamed) {
+        // Linking through /proc needs no privilege (linking the descriptor
+        // itself, AT_EMPTY_PATH, would); it never replaces an existing name.
+        rc = ::linkat(AT_FDCWD, tempName_.constData(), AT_FDCWD, path.constData(),
+                      AT_SYMLINK_FOLLOW);
+    } else {
+        // Move into place without ever replacing a file that appeared
+        // meanwhile; file systems without the flag get a link, which fails on
+        // an existing name.
+        rc = ::renameat2(AT_FDCWD, tempName_.constData(), AT_FDCWD, path.constData(),
+                         RENAME_NOREPLACE);
+        if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+            rc = ::link(tempName_.constData(), path.constData());
+            if (rc == 0) ::unlink(tempName_.constData());
+        }
     }
     if (rc != 0) {
         const int err = errno;
-        if (err == EEXIST)
-            *error = QString("Output file already exists: %1").arg(finalName_);
-        else
-            *error = QString("Cannot move the output into place at %1: %2")
-                         .arg(finalName_, SystemError(err));
-        return false;
+        if (err == EEXIST) return TCommit::Taken;
+        *error = QString("Cannot move the output into place at %1: %2").arg(name, SystemError(err));
+        return TCommit::Failed;
     }
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
     exists_ = false;
-    return true;
+    return TCommit::Done;
+}
+
+bool TOutputFile::Commit(QString* error) {
+    switch (CommitAs(finalName_, error)) {
+        case TCommit::Done:
+            return true;
+        case TCommit::Taken:
+            *error = QString("Output file already exists: %1").arg(finalName_);
+            return false;
+        case TCommit::Failed:
+            return false;
+    }
+    return false;
 }
 
 void TOutputFile::Remove() {
     if (!exists_) return;
-    unlink(tempName_.constData());
+    if (kind_ == TKind::Named) ::unlink(tempName_.constData());
+    if (fd_ >= 0) ::close(fd_);  // an unnamed file goes with its last descriptor
+    fd_ = -1;
     exists_ = false;
 }
 

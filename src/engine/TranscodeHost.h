@@ -36,6 +36,10 @@ class ITranscodeHost {
     virtual void Progress(const TProgressInfo& info) = 0;
     virtual void Preview(const TPreviewInfo& info) = 0;
     virtual void Log(const QString& message) = 0;
+    // When the output's name `taken` belongs to another file by the time the
+    // conversion would take it: the name to try instead (the same folder), or
+    // an empty text to fail the task with "Output file already exists".
+    virtual QString FreeOutputName(int task, const QString& taken) = 0;
 };
 
 }  // namespace fw::engine

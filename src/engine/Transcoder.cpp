@@ -8,6 +8,7 @@
 #include "engine/MediaInput.h"
 #include "engine/OptionPlan.h"
 #include "engine/OutputFile.h"
+#include "engine/TimeLine.h"
 
 #include <QFileInfo>
 #include <QImage>
@@ -62,7 +63,12 @@ struct OutStream {
     int64_t packets = 0;
     // End of the last frame given to the filters, stream time base.
     int64_t feedEnd = AV_NOPTS_VALUE;
-    int64_t offset = 0;  // subtracted from input time stamps, stream time base
+    int64_t offset = 0;   // subtracted from input time stamps, stream time base
+    int64_t inRange = 0;  // decoded frames at or after the start
+    // Video: the latest picture before the start, shown when the stream has
+    // none after it while the other streams go on.
+    FramePtr beforeStart;
+    int64_t sourceTime = 0;  // of the latest packet, microseconds from the file's start
 };
 
 class Transcoder {
@@ -99,6 +105,7 @@ class Transcoder {
     bool HandlePacket(AVPacket* pkt);
     bool DecodeAndProcess(OutStream& os, const AVPacket* pkt);
     bool ProcessVideo(OutStream& os, AVFrame* frame);
+    bool DeliverVideo(OutStream& os, AVFrame* frame);
     bool FeedVideo(OutStream& os, AVFrame* feed, const AVFrame* picture);
     bool FeedHooked(OutStream& os);
     bool FeedTaken(OutStream& os);
@@ -107,9 +114,15 @@ class Transcoder {
     bool Encode(OutStream& os, AVFrame* frame);
     bool Mux(OutStream& os, AVPacket* pkt);
     bool FinishStream(OutStream& os);
+    bool ShowLastPicture(OutStream& os);
+    bool Drain();
     bool AllDone() const;
+    bool ReadPacket(AVPacket* pkt, int* ret);
+    void NoteDecodeError(OutStream& os, int ret);
     void MaybeReport(bool force);
+    QString WriteError(int ret, const QString& context) const;
     bool CloseAndCommit();
+    bool ChooseFreeName(QString* name);
 
     ITranscodeHost& host_;
     const int task_;
@@ -120,7 +133,10 @@ class Transcoder {
     QString error_;
 
     TMediaInput input_;
-    TOutputFile file_;  // declared before oc_: the muxer closes the file first
+    TTimeLine timeLine_;
+    bool seeked_ = false;          // reading began at a seek to the start time
+    bool anyBeforeStart_ = false;  // frames were decoded before the start
+    TOutputFile file_;             // declared before oc_: the muxer closes the file first
     OutputContextPtr oc_;
     QString finalName_;
     std::vector<std::unique_ptr<OutStream>> streams_;
@@ -156,7 +172,14 @@ class Transcoder {
     int64_t totalTime_ = 0;
     int decodeErrors_ = 0;
     QString lastDecodeError_;
+    int repairsLogged_ = 0;
 };
+
+// Damaged data is left out; the first few places are named in the log, then
+// only the count.
+constexpr int kDecodeErrorsShown = 5;
+// Time-line repairs named in the log, at most.
+constexpr int kRepairsShown = 3;
 
 TTranscodeResult Transcoder::Run() {
     TTranscodeResult r;
@@ -169,7 +192,13 @@ TTranscodeResult Transcoder::Run() {
             r.Finished = ok;
             r.Failed = !ok;
             r.ErrorText = ok ? QString() : error_;
+            if (ok) r.OutputFileName = finalName_;
         }
+        if (decodeErrors_ > kDecodeErrorsShown)
+            host_.Log(QString("Warning: %1: %2 decoding errors in all; the damaged parts were "
+                              "left out")
+                          .arg(inPlan_.FileName)
+                          .arg(decodeErrors_));
         return r;
     };
     if (!pkt_ || !encPkt_ || !frame_ || !filtered_ || !hookFeed_ || !hookPicture_ || !lastPicture_)
@@ -178,7 +207,7 @@ TTranscodeResult Transcoder::Run() {
     if (!BuildOutputPlan(outOpts_, &outPlan_, &error_)) return finish(false);
     if (outPlan_.FileName.isEmpty()) return finish(Fail("No output file set for the task"));
     finalName_ = QFileInfo(outPlan_.FileName).absoluteFilePath();
-    if (TOutputFile::Taken(finalName_))
+    if (TOutputFile::Taken(finalName_) && !ChooseFreeName(&finalName_))
         return finish(Fail(QString("Output file already exists: %1").arg(finalName_)));
     if (Stopped()) return finish(false);
     if (!OpenInput() || !CreateOutput()) return finish(false);
@@ -203,7 +232,11 @@ bool Transcoder::OpenInput() {
         // decoded and dropped, which is slower but gives the same output.
         if (avformat_seek_file(ic, -1, INT64_MIN, ts, ts, 0) < 0)
             host_.Log(QString("%1: could not seek to position %2").arg(file, Seconds(ts)));
+        else
+            seeked_ = true;
     }
+    timeLine_.Reset(int(ic->nb_streams), TTimeLine::JumpLimitFor(ic), inputStart,
+                    inputStart + (seeked_ ? inPlan_.StartTime : 0));
     const int64_t base = outPlan_.CopyTimestamps ? inputStart + ss : 0;
     offsetMicros_ = outPlan_.CopyTimestamps ? 0 : -(inputStart + ss);
     const int64_t outStart = outPlan_.StartTime != kNoValue ? outPlan_.StartTime : 0;
@@ -239,8 +272,10 @@ bool Transcoder::CreateOutput() {
                                 "extension for the file name or name the format")
                             .arg(finalName_));
     }
-    // The muxer is named explicitly: the temporary name has no useful extension.
-    if (!file_.Create(finalName_, &error_)) return false;
+    // The muxer is named explicitly: the file it writes has no useful name
+    // until it is complete. A muxer that makes files of its own needs a name
+    // to make them beside.
+    if (!file_.Create(finalName_, &error_, fmt->flags & AVFMT_NOFILE)) return false;
     AVFormatContext* raw = nullptr;
     int ret = avformat_alloc_output_context2(&raw, fmt, nullptr, file_.TemporaryName().constData());
     if (ret < 0 || !raw) return Fail(QString("Cannot create the output: %1").arg(AvError(ret)));
@@ -275,14 +310,13 @@ bool Transcoder::CreateOutput() {
     if (!(oc_->oformat->flags & AVFMT_NOFILE)) {
         ret = avio_open2(&oc_->pb, file_.TemporaryName().constData(), AVIO_FLAG_WRITE, nullptr,
                          nullptr);
-        if (ret < 0) return Fail(QString("%1: %2").arg(finalName_, AvError(ret)));
+        if (ret < 0) return Fail(WriteError(ret, finalName_ + ": "));
     }
     Dict mux = outPlan_.MuxOptions;
     ret = avformat_write_header(oc_.get(), mux.Ptr());
     if (ret < 0)
-        return Fail(QString("Could not write header for output file (incorrect codec parameters "
-                            "?): %1")
-                        .arg(AvError(ret)));
+        return Fail(WriteError(
+            ret, "Could not write header for output file (incorrect codec parameters ?): "));
     return true;
 }
 
@@ -499,19 +533,69 @@ bool Transcoder::AllDone() const {
     return true;
 }
 
-bool Transcoder::Loop() {
+// The next packet of a stream the output uses, its time stamps on the
+// repaired time line; false at the end of the input (*ret says why) or on a stop.
+bool Transcoder::ReadPacket(AVPacket* pkt, int* ret) {
     AVFormatContext* ic = input_.Context();
+    for (;;) {
+        if (Stopped()) return false;
+        *ret = av_read_frame(ic, pkt);
+        if (*ret == AVERROR(EAGAIN)) {
+            av_usleep(10000);
+            continue;
+        }
+        if (*ret == AVERROR_EOF && seeked_ && timeLine_.Packets() == 0) {
+            // Some demuxers seek past their last index entry to the very end
+            // (a start after the last key frame): read from the beginning and
+            // drop what comes before the start instead.
+            seeked_ = false;
+            host_.Log(QString("%1: the seek to the start time found no data; reading from the "
+                              "beginning")
+                          .arg(inPlan_.FileName));
+            const int64_t at = input_.StartTime();
+            if (avformat_seek_file(ic, -1, INT64_MIN, at, at, 0) < 0 &&
+                av_seek_frame(ic, -1, 0, AVSEEK_FLAG_BYTE) < 0)
+                return false;
+            timeLine_.Reset(int(ic->nb_streams), TTimeLine::JumpLimitFor(ic), at,
+                            at + inPlan_.StartTime);
+            continue;
+        }
+        if (*ret < 0) return false;
+        const int index = pkt->stream_index;
+        if (index < 0 || size_t(index) >= byInput_.size() || !byInput_[size_t(index)]) {
+            av_packet_unref(pkt);
+            continue;
+        }
+        const int before = timeLine_.Discontinuities();
+        const bool anchoredBefore = timeLine_.Reanchored();
+        timeLine_.Correct(pkt, ic->streams[index]->time_base);
+        if (timeLine_.Reanchored() && !anchoredBefore) {
+            // The file's start time (and with it its length) came from a
+            // damaged time stamp.
+            if (outPlan_.RecordingTime == kNoValue) totalTime_ = 0;
+            host_.Log(QString("Warning: %1: the file's start time does not match its data; its "
+                              "time stamps are damaged")
+                          .arg(inPlan_.FileName));
+        }
+        if (timeLine_.Discontinuities() > before && repairsLogged_ < kRepairsShown) {
+            ++repairsLogged_;
+            host_.Log(QString("Warning: %1: the time stamps of input stream #%2 jump at %3; the "
+                              "time line goes on from where it was")
+                          .arg(inPlan_.FileName)
+                          .arg(index)
+                          .arg(Seconds(currentTime_)));
+        }
+        return true;
+    }
+}
+
+bool Transcoder::Loop() {
     started_ = lastReport_ = Clock::now();
     for (;;) {
         if (Stopped()) return false;
         pausedMs_ += host_.WaitWhilePaused();
-        if (Stopped()) return false;
-        const int ret = av_read_frame(ic, pkt_.get());
-        if (ret == AVERROR(EAGAIN)) {
-            av_usleep(10000);
-            continue;
-        }
-        if (ret < 0) {
+        int ret = 0;
+        if (!ReadPacket(pkt_.get(), &ret)) {
             if (Stopped()) return false;
             if (ret != AVERROR_EOF)
                 host_.Log(QString("%1: error while reading, stopping at %2: %3")
@@ -524,20 +608,69 @@ bool Transcoder::Loop() {
         if (AllDone()) break;
         MaybeReport(false);
     }
-    for (const auto& os : streams_)
-        if (!FinishStream(*os)) return false;
+    if (!Drain()) return false;
     if (Stopped()) return false;
     int64_t packets = 0;
     for (const auto& os : streams_) packets += os->packets;
     if (packets == 0) {
+        bool inRange = false;
+        for (const auto& os : streams_) inRange = inRange || os->inRange > 0;
+        if (startT_ != kNoValue && anyBeforeStart_ && !inRange)
+            return Fail(QString("Nothing to convert: the source ends before the start time (%1 s)")
+                            .arg(Seconds(inPlan_.StartTime != kNoValue ? inPlan_.StartTime : 0)));
         QString why = "Output file is empty, nothing was encoded";
         if (!lastDecodeError_.isEmpty()) why += " (" + lastDecodeError_ + ")";
         return Fail(why);
     }
+    // A stream whose frames all went missing on the way must not pass for a
+    // conversion: the file would lack it.
+    for (const auto& os : streams_)
+        if (!os->copy && os->inRange > 0 && os->packets == 0)
+            return Fail(QString("No %1 could be encoded from input stream #%2; its time stamps "
+                                "may be damaged")
+                            .arg(os->type == AVMEDIA_TYPE_VIDEO ? "picture" : "sound")
+                            .arg(os->inIndex));
     const int ret = av_write_trailer(oc_.get());
-    if (ret < 0) return Fail(QString("Error writing trailer: %1").arg(AvError(ret)));
+    if (ret < 0) return Fail(WriteError(ret, "Error writing trailer: "));
     MaybeReport(true);
     return true;
+}
+
+// Drains every stream: the sound first, so that a video stream that had no
+// picture after the start knows whether the output has anything else.
+bool Transcoder::Drain() {
+    for (const auto& os : streams_)
+        if (os->type != AVMEDIA_TYPE_VIDEO && !FinishStream(*os)) return false;
+    bool others = false;
+    for (const auto& os : streams_)
+        others = others || (os->type != AVMEDIA_TYPE_VIDEO && os->packets > 0);
+    for (const auto& os : streams_) {
+        if (os->type != AVMEDIA_TYPE_VIDEO) continue;
+        if (!os->copy && !os->done) {
+            // Frames still in the decoder come first.
+            if (!DecodeAndProcess(*os, nullptr)) return false;
+            os->done = true;
+        }
+        if (others && !ShowLastPicture(*os)) return false;
+        if (!FinishStream(*os)) return false;
+    }
+    return true;
+}
+
+// A video stream with no picture from the start on, while the sound goes on
+// (a start after the last picture): the last picture before the start stands
+// for it, held to the end, so the output still has its video.
+bool Transcoder::ShowLastPicture(OutStream& os) {
+    if (os.copy || os.inRange > 0 || !os.beforeStart || !os.beforeStart->buf[0]) return true;
+    AVFrame* frame = os.beforeStart.get();
+    frame->pts = av_rescale_q(startT_, kMicros, os.in->time_base);
+    // It lasts as long as the rest of the output (the sound is all written).
+    const int64_t held = av_rescale_q(currentTime_, kMicros, os.in->time_base);
+    if (held > frame->pkt_duration) frame->pkt_duration = held;
+    ++os.inRange;
+    const bool ok = DeliverVideo(os, frame);
+    av_frame_unref(frame);
+    return ok;
 }
 
 bool Transcoder::HandlePacket(AVPacket* pkt) {
@@ -564,22 +697,36 @@ bool Transcoder::HandlePacket(AVPacket* pkt) {
     return Mux(*os, pkt);
 }
 
+// Damaged data is left out and the conversion goes on; the log names the
+// first few places.
+void Transcoder::NoteDecodeError(OutStream& os, int ret) {
+    ++decodeErrors_;
+    lastDecodeError_ =
+        QString("error decoding input stream #%1: %2").arg(os.inIndex).arg(AvError(ret));
+    if (decodeErrors_ <= kDecodeErrorsShown)
+        host_.Log(QString("Warning: %1: damaged data at %2 s of input stream #%3 left out: %4")
+                      .arg(inPlan_.FileName, Seconds(os.sourceTime))
+                      .arg(os.inIndex)
+                      .arg(AvError(ret)));
+}
+
 bool Transcoder::DecodeAndProcess(OutStream& os, const AVPacket* pkt) {
+    if (pkt) {
+        const int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+        if (ts != AV_NOPTS_VALUE)
+            os.sourceTime =
+                std::max<int64_t>(0, ToMicros(ts, os.in->time_base) - input_.StartTime());
+    }
     int ret = os.dec.Send(pkt);
     if (ret < 0 && ret != AVERROR(EAGAIN) && ret != AVERROR_EOF) {
-        // Damaged data: note it and go on with the next packet.
-        ++decodeErrors_;
-        lastDecodeError_ =
-            QString("error decoding input stream #%1: %2").arg(os.inIndex).arg(AvError(ret));
+        NoteDecodeError(os, ret);
         return true;
     }
     for (;;) {
         ret = os.dec.Receive(frame_.get());
         if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return true;
         if (ret < 0) {
-            ++decodeErrors_;
-            lastDecodeError_ =
-                QString("error decoding input stream #%1: %2").arg(os.inIndex).arg(AvError(ret));
+            NoteDecodeError(os, ret);
             return true;
         }
         const bool ok = os.type == AVMEDIA_TYPE_VIDEO ? ProcessVideo(os, frame_.get())
@@ -597,7 +744,23 @@ bool Transcoder::ProcessVideo(OutStream& os, AVFrame* frame) {
         os.done = true;
         return true;
     }
-    if (startT_ != kNoValue && t < startT_) return true;
+    if (startT_ != kNoValue && t < startT_) {
+        anyBeforeStart_ = true;
+        if (!os.beforeStart) os.beforeStart.reset(av_frame_alloc());
+        if (os.beforeStart) {
+            av_frame_unref(os.beforeStart.get());
+            // Without a reference there is no last picture; nothing else depends on it.
+            if (av_frame_ref(os.beforeStart.get(), frame) < 0) av_frame_unref(os.beforeStart.get());
+        }
+        return true;
+    }
+    if (os.beforeStart) av_frame_unref(os.beforeStart.get());
+    ++os.inRange;
+    return DeliverVideo(os, frame);
+}
+
+// A video frame of the output on to the hook stage or straight to the filters.
+bool Transcoder::DeliverVideo(OutStream& os, AVFrame* frame) {
     frame->time_base = os.in->time_base;
     if (!hook_) return FeedVideo(os, frame, frame);
     // The hook works on this frame (and the one before) while the oldest in
@@ -656,6 +819,16 @@ bool Transcoder::FeedVideo(OutStream& os, AVFrame* feed, const AVFrame* picture)
 
 bool Transcoder::ProcessAudio(OutStream& os, AVFrame* frame) {
     frame->pts -= os.offset;
+    // The cut itself is the filters' (they cut inside a frame); what is
+    // counted here is whether sound was there before, or within, the range.
+    const int64_t t = ToMicros(frame->pts, os.in->time_base);
+    const int64_t end = frame->sample_rate > 0
+                            ? t + av_rescale(frame->nb_samples, AV_TIME_BASE, frame->sample_rate)
+                            : t;
+    if (startT_ != kNoValue && end <= startT_)
+        anyBeforeStart_ = true;
+    else if (endT_ == kNoValue || t < endT_)
+        ++os.inRange;
     if (frame->sample_rate != os.gRate || frame->format != os.gFmt ||
         av_channel_layout_compare(&frame->ch_layout, &os.gLayout.Get())) {
         if (!BuildAudioGraph(os, frame)) return false;
@@ -680,6 +853,8 @@ bool Transcoder::Pull(OutStream& os) {
         const bool ok = Encode(os, filtered_.get());
         av_frame_unref(filtered_.get());
         if (!ok) return false;
+        // A frame may come out as many: progress goes on between them.
+        MaybeReport(false);
     }
 }
 
@@ -757,7 +932,7 @@ bool Transcoder::Mux(OutStream& os, AVPacket* pkt) {
         if (pkt->dts != AV_NOPTS_VALUE) pkt->dts += lead;
     }
     const int ret = av_interleaved_write_frame(oc_.get(), pkt);
-    if (ret < 0) return Fail(QString("Error writing the output: %1").arg(AvError(ret)));
+    if (ret < 0) return Fail(WriteError(ret, "Error writing the output: "));
     return true;
 }
 
@@ -816,12 +991,62 @@ void Transcoder::MaybeReport(bool force) {
     host_.Progress(info);
 }
 
+// What failed while the output was written. Where the storage refused the
+// data, that is the message, whatever the muxer was doing at the time.
+QString Transcoder::WriteError(int ret, const QString& context) const {
+    int err = ret;
+    if (oc_ && oc_->pb && oc_->pb->error < 0) err = oc_->pb->error;
+    for (const int storage : {ENOSPC, EDQUOT, EFBIG, EIO, EROFS})
+        if (err == AVERROR(storage))
+            return QString("%1 while writing %2").arg(AvError(err), finalName_);
+    return context + AvError(ret);
+}
+
 bool Transcoder::CloseAndCommit() {
     if (!(oc_->oformat->flags & AVFMT_NOFILE)) {
+        // Closing forgets a failed flush: the flush is checked on its own.
+        avio_flush(oc_->pb);
+        if (oc_->pb->error < 0) return Fail(WriteError(oc_->pb->error, finalName_ + ": "));
         const int ret = avio_closep(&oc_->pb);
-        if (ret < 0) return Fail(QString("%1: %2").arg(finalName_, AvError(ret)));
+        if (ret < 0) return Fail(WriteError(ret, finalName_ + ": "));
     }
-    return file_.Commit(&error_);
+    // The name is taken without replacing anything; when another program has
+    // taken it meanwhile, the next free one by the caller's rule.
+    for (int attempt = 0;; ++attempt) {
+        switch (file_.CommitAs(finalName_, &error_)) {
+            case TOutputFile::TCommit::Done:
+                return true;
+            case TOutputFile::TCommit::Failed:
+                return false;
+            case TOutputFile::TCommit::Taken:
+                if (attempt >= 100 || !ChooseFreeName(&finalName_))
+                    return Fail(QString("Output file already exists: %1").arg(finalName_));
+                break;
+        }
+    }
+}
+
+// Asks the host for the name to use in place of *name, which is taken. False
+// (with *name unchanged) when there is none: no host rule, a name outside the
+// folder, or a rule that keeps giving taken names.
+bool Transcoder::ChooseFreeName(QString* name) {
+    constexpr int kAttempts = 100;
+    QString candidate = *name;
+    for (int i = 0; i < kAttempts; ++i) {
+        QString next = host_.FreeOutputName(task_, candidate);
+        if (next.isEmpty()) return false;
+        next = QFileInfo(next).absoluteFilePath();
+        if (next == candidate || QFileInfo(next).absolutePath() != QFileInfo(*name).absolutePath())
+            return false;
+        candidate = next;
+        if (!TOutputFile::Taken(candidate)) {
+            host_.Log(QString("%1 was taken meanwhile; the output is written as %2")
+                          .arg(*name, candidate));
+            *name = candidate;
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace

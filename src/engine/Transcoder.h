@@ -19,6 +19,7 @@ struct TTranscodeResult {
     bool Finished = false;
     bool Failed = false;
     QString ErrorText;
+    QString OutputFileName;  // the name the output really got (when finished)
 };
 
 // Runs the conversion of task `taskIndex` to its end, a failure or a stop.

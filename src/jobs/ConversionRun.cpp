@@ -61,6 +61,7 @@ TPreparedTask PrepareTask(TaskListModel& list, int row, engine::TAVProbe& prober
     }
     if (task.OutputPath.isEmpty())
         throw OptionsError("The output file name would leave the output folder.");
+    task.OutputSuffix = "." + ext;
 
     rec.ZoomMode = overrides.ZoomMode.value_or(settings.ReadString(section, "parazoom", "lbox"));
 
@@ -97,6 +98,7 @@ TRunStart StartRun(TaskListModel& list, engine::TFFmpegEncoder& encoder, IPrompt
         return run;
     }
     encoder.ClearTasks();
+    QStringList sources, suffixes;  // per encoder task, for the naming rule
     for (int row = 0; row < list.Count(); ++row) {
         TTaskRow& r = list.Row(row);
         if (!r.Checked) continue;
@@ -112,6 +114,8 @@ TRunStart StartRun(TaskListModel& list, engine::TFFmpegEncoder& encoder, IPrompt
             encoder.SetOutputFile(index, task.OutputPath, task.Output);
             run.TaskToRow.append(row);
             run.OutputPaths.append(task.OutputPath);
+            sources.append(task.Input.FileName);
+            suffixes.append(task.OutputSuffix);
             run.SourceStarts.append(
                 task.Input.StartTime != engine::kNoValue ? task.Input.StartTime : 0);
         } catch (const std::exception& e) {
@@ -122,6 +126,13 @@ TRunStart StartRun(TaskListModel& list, engine::TFFmpegEncoder& encoder, IPrompt
         encoder.EncoderProber().ProbeDetach();
     }
     run.Started = !run.TaskToRow.isEmpty();
+    // Called on the conversion thread: it works on its own copies.
+    encoder.OutputNameWhenTaken = [sources, suffixes, planned = run.OutputPaths](
+                                      int task, const QString& taken) -> QString {
+        if (task < 0 || task >= sources.size()) return {};
+        return UniqueOutputPath(QFileInfo(taken).absolutePath(), sources[task], suffixes[task],
+                                planned);
+    };
     return run;
 }
 

@@ -31,6 +31,8 @@ struct TRunOverrides {
 struct TPreparedTask {
     int Row = -1;
     QString OutputPath;
+    // What the naming rule puts after the name: "." + the profile's extension.
+    QString OutputSuffix;
     engine::TInputOptions Input;
     engine::TOutputOptions Output;
 };
@@ -56,7 +58,10 @@ TPreparedTask PrepareTask(TaskListModel& list, int row, engine::TAVProbe& prober
 // (rows whose source cannot be opened or whose options cannot be built are
 // refused with a reason instead of ending the whole start) and returns the
 // task-to-row map. With no checked row it shows the warning and registers
-// nothing. Does not start the encoder.
+// nothing. Does not start the encoder. Sets the encoder's
+// OutputNameWhenTaken: a task whose name another program takes before the
+// task is done gets the next free name by the same rule, avoiding the names
+// of the run's other tasks as well.
 TRunStart StartRun(TaskListModel& list, engine::TFFmpegEncoder& encoder, IPrompts& prompts,
                    const TRunOverrides& overrides = {});
 

@@ -85,6 +85,20 @@ QString Mpeg4Settings(const QString& key, const QString& value) {
     return text;
 }
 
+// Three frames 50 minutes apart, real gaps of the file: at 240 frames a
+// second (Mpeg4Settings("paraFrameRate", "240")) the frame-rate stage fills
+// each with 720000 copies of one frame, about a minute of work that one input
+// frame sets off.
+QString MakeGapClip(const Workspace& w) {
+    const QString clip = w.dir.File("gaps.mkv");
+    const auto made =
+        RunProgram("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                              "testsrc2=size=160x120:rate=1:duration=3", "-vf", "setpts=N*3000/TB",
+                              "-fps_mode", "passthrough", "-c:v", "mpeg4", clip});
+    EXPECT_EQ(made.exitCode, 0) << made.err.toStdString();
+    return clip;
+}
+
 }  // namespace
 
 TEST(HostileInput, PipesAndDevicesAreRefusedAtOnce) {
@@ -222,10 +236,7 @@ TEST(HostileInput, HangUpAndTerminateCancelAndLeaveNothing) {
         w.Start(p, args);
         ASSERT_TRUE(p.waitForStarted());
         // Signal once the conversion is writing.
-        QElapsedTimer t;
-        t.start();
-        while (Entries(w.out).isEmpty() && t.elapsed() < 30000) QThread::msleep(20);
-        ASSERT_FALSE(Entries(w.out).isEmpty()) << "nothing was written";
+        ASSERT_TRUE(fw::test::WaitUntilWritingInto(p.processId(), w.out)) << "nothing was written";
         QThread::msleep(300);
         ::kill(pid_t(p.processId()), c.signal);
         ASSERT_TRUE(p.waitForFinished(30000));
@@ -233,6 +244,56 @@ TEST(HostileInput, HangUpAndTerminateCancelAndLeaveNothing) {
         EXPECT_EQ(p.exitCode(), 1);
         EXPECT_TRUE(Entries(w.out).isEmpty()) << Entries(w.out).join(' ').toStdString();
     }
+}
+
+// A conversion killed outright leaves nothing that the next run into the same
+// folder would keep: after it, only the finished outputs are there.
+TEST(HostileInput, AKilledConversionLeavesTheFolderCleanForTheNextRun) {
+    REQUIRE_CLI();
+    Workspace w;
+    const QString clip = MakeGapClip(w);
+    w.Settings(Mpeg4Settings("paraFrameRate", "240"));
+    QProcess p;
+    w.Start(p, {"convert", clip, "--output-dir", w.out});
+    ASSERT_TRUE(p.waitForStarted());
+    ASSERT_TRUE(fw::test::WaitUntilWritingInto(p.processId(), w.out)) << "nothing was written";
+    QThread::msleep(300);
+    ::kill(pid_t(p.processId()), SIGKILL);
+    ASSERT_TRUE(p.waitForFinished(10000));
+
+    const auto r = w.Run({"convert", w.clip, "--output-dir", w.out});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+    const QStringList left = Entries(w.out);
+    ASSERT_EQ(left.size(), 1) << left.join(' ').toStdString();
+    EXPECT_TRUE(left[0].startsWith("clip_(new).")) << left[0].toStdString();
+}
+
+// A full disk is named as such, with the file that could not be written, and
+// nothing is left on it. The disk is a small memory file system mounted in a
+// namespace of the run's own, which needs no privilege where the system
+// allows user namespaces.
+TEST(HostileInput, AFullDiskSaysSoAndLeavesNothing) {
+    REQUIRE_CLI();
+    Workspace w;
+    w.Settings(Mpeg4Settings("paraVideoSize", "160x120"));
+    const QString script =
+        "mount -t tmpfs -o size=16k tmpfs \"$1\" || exit 99\n"
+        "\"$2\" convert \"$3\" --output-dir \"$1\"\n"
+        "echo \"exit=$?\"\n"
+        "ls -A \"$1\"\n";
+    const auto r = RunProgram(
+        "unshare", {"--map-root-user", "--mount", "sh", "-c", script, "sh", w.out, Cli(), w.clip},
+        60000, w.Env());
+    if (r.exitCode == 99 || r.exitCode == 1 || r.exitCode == -1)
+        GTEST_SKIP() << "cannot mount a small file system in a namespace of its own here: "
+                     << r.err.toStdString();
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+    const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(
+        lines[0].contains("No space left on device while writing " + w.out + "/clip_(new)."))
+        << r.out.toStdString();
+    EXPECT_EQ(lines.mid(1), QStringList{"exit=1"}) << r.out.toStdString();
 }
 
 // The file a corrupted time stamp makes look a day long.
@@ -244,9 +305,9 @@ TEST(RunawayFixture, LooksADayLong) {
     EXPECT_LT(seconds, 24 * 3600.0);
 }
 
-// Fails until the engine honours a stop in every loop and treats a time-stamp
-// jump far beyond the file's length as a discontinuity; enabled then.
-TEST(RunawayFixture, DISABLED_ConversionEndsInSecondsWithASaneDuration) {
+// A corrupted time stamp no longer makes the conversion fill the day it
+// seems to span.
+TEST(RunawayFixture, ConversionEndsInSecondsWithASaneDuration) {
     REQUIRE_CLI();
     Workspace w;
     const QString clip = fw::test::MakeTimeStampJumpClip(w.dir.File("jump.mpg"));
@@ -256,33 +317,38 @@ TEST(RunawayFixture, DISABLED_ConversionEndsInSecondsWithASaneDuration) {
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
     const QStringList files = QDir(w.out).entryList(QDir::Files);
     ASSERT_EQ(files.size(), 1);
-    const double seconds =
-        fw::test::Ffprobe(w.out + "/" + files[0]).value("format.duration").toDouble();
+    const auto probe = fw::test::Ffprobe(w.out + "/" + files[0]);
+    const double seconds = probe.value("format.duration").toDouble();
     EXPECT_GT(seconds, 1.0);
     EXPECT_LT(seconds, 10.0);
+    // Its picture too: the damaged first frame must not cost the video stream.
+    QStringList types;
+    for (const QString& i : {"0", "1"}) types << probe.value("stream." + i + ".codec_type");
+    types.sort();
+    EXPECT_EQ(types, (QStringList{"audio", "video"}));
+    for (const QString& i : {"0", "1"})
+        if (probe.value("stream." + i + ".codec_type") == "video")
+            EXPECT_GT(probe.value("stream." + i + ".nb_frames").toInt(), 50);
 }
 
-// Fails until the engine's encode loop reads the stop flag; enabled then.
-TEST(RunawayFixture, DISABLED_InterruptStopsTheConversion) {
+// Ctrl+C stops a conversion in the middle of a gap that one frame fills with
+// copies (the loops that make them read the stop flag).
+TEST(RunawayFixture, InterruptStopsTheConversion) {
     REQUIRE_CLI();
     Workspace w;
-    const QString clip = fw::test::MakeTimeStampJumpClip(w.dir.File("jump.mpg"));
-    w.Settings(Mpeg4Settings("paraVideoSize", "160x120"));
+    const QString clip = MakeGapClip(w);
+    w.Settings(Mpeg4Settings("paraFrameRate", "240"));
     QProcess p;
     w.Start(p, {"convert", clip, "--output-dir", w.out});
     ASSERT_TRUE(p.waitForStarted());
-    QElapsedTimer t;
-    t.start();
-    while (Entries(w.out).isEmpty() && t.elapsed() < 30000) QThread::msleep(20);
-    QThread::msleep(1000);
+    ASSERT_TRUE(fw::test::WaitUntilWritingInto(p.processId(), w.out)) << "nothing was written";
+    QThread::msleep(500);
     ::kill(pid_t(p.processId()), SIGINT);
-    const bool ended = p.waitForFinished(20000);
+    // Filling one gap takes far longer.
+    const bool ended = p.waitForFinished(10000);
     if (!ended) p.kill(), p.waitForFinished(5000);
     ASSERT_TRUE(ended) << "the conversion ignored Ctrl+C";
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-    // Stopped half way nothing is left; a conversion that was already done
-    // leaves its finished file and no temporary one.
-    const QStringList left = Entries(w.out);
-    EXPECT_TRUE(left.isEmpty() || (left.size() == 1 && !left[0].startsWith('.')))
-        << left.join(' ').toStdString();
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_TRUE(Entries(w.out).isEmpty()) << Entries(w.out).join(' ').toStdString();
 }

@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -159,6 +161,30 @@ QString MakeTimeStampJumpClip(const QString& path) {
     f.seek(0);
     f.write(data);
     return path;
+}
+
+bool WritingInto(qint64 pid, const QString& folder) {
+    const QByteArray prefix = QFile::encodeName(QFileInfo(folder).canonicalFilePath() + "/");
+    const QString fds = QString("/proc/%1/fd").arg(pid);
+    for (const QString& fd : QDir(fds).entryList(QDir::AllEntries | QDir::System |
+                                                 QDir::NoDotAndDotDot)) {
+        // An unnamed file reads as "FOLDER/#INODE (deleted)".
+        char target[4096];
+        const ssize_t n =
+            ::readlink(QFile::encodeName(fds + "/" + fd).constData(), target, sizeof target);
+        if (n > 0 && QByteArray(target, int(n)).startsWith(prefix)) return true;
+    }
+    return false;
+}
+
+bool WaitUntilWritingInto(qint64 pid, const QString& folder, int timeoutMs) {
+    QElapsedTimer t;
+    t.start();
+    while (!WritingInto(pid, folder)) {
+        if (t.elapsed() > timeoutMs) return false;
+        QThread::msleep(20);
+    }
+    return true;
 }
 
 QMap<QString, QString> Ffprobe(const QString& path) {

@@ -117,6 +117,13 @@ QString MakeClip(const QString& path, const ClipSpec& spec = {});
 // Fails the current test when the clip cannot be made.
 QString MakeTimeStampJumpClip(const QString& path);
 
+// Whether process `pid` has a file open in `folder` (one with a name there,
+// or an unnamed one made in it): how a test sees a conversion writing when
+// its output has no name until it is complete. Linux only (/proc).
+bool WritingInto(qint64 pid, const QString& folder);
+// Waits up to timeoutMs for WritingInto(pid, folder); false on timeout.
+bool WaitUntilWritingInto(qint64 pid, const QString& folder, int timeoutMs = 30000);
+
 // ffprobe's view of a file: "format.<key>" and "stream.<index>.<key>" entries
 // of -show_format -show_streams, flat. Empty map when ffprobe fails.
 QMap<QString, QString> Ffprobe(const QString& path);

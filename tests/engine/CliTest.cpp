@@ -96,9 +96,8 @@ TEST(CliEncode, InterruptCancelsAndLeavesNoFile) {
     QProcess p;
     p.start(Cli(), {"encode", source, outDir.File("out.mp4"), "--out", "VideoCodec=libx264"});
     ASSERT_TRUE(p.waitForStarted());
-    // Wait until the conversion has written something.
-    ASSERT_TRUE(
-        fw::test::SpinUntil([&] { return !fw::test::FilesIn(outDir.Path()).isEmpty(); }, 20000));
+    // Wait until the conversion is writing.
+    ASSERT_TRUE(fw::test::WaitUntilWritingInto(p.processId(), outDir.Path(), 20000));
     QThread::msleep(300);
     ::kill(pid_t(p.processId()), SIGINT);
     ASSERT_TRUE(p.waitForFinished(20000));

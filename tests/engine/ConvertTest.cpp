@@ -4,6 +4,7 @@
 #include "engine/FrameGrab.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,19 @@ bool Matches(const QString& actual, const QString& expected) {
     bool ok = false;
     const double got = actual.toDouble(&ok);
     return ok && std::abs(got - want) <= std::abs(want) * 0.05;
+}
+
+// Mean absolute difference of two pictures' bytes (0 to 255); 255 when their
+// sizes differ.
+double MeanDifference(const QImage& a, const QImage& b) {
+    if (a.size() != b.size() || a.isNull()) return 255;
+    const QImage x = a.convertToFormat(QImage::Format_RGB888);
+    const QImage y = b.convertToFormat(QImage::Format_RGB888);
+    double sum = 0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int i = 0; i < x.width() * 3; ++i)
+            sum += std::abs(int(x.constScanLine(row)[i]) - int(y.constScanLine(row)[i]));
+    return sum / (double(x.width()) * 3 * x.height());
 }
 
 void PrintTo(const ConvertCase& c, std::ostream* os) {
@@ -232,6 +246,85 @@ TEST(ConvertStartTime, FirstFrameIsTheFrameAtTheStartTime) {
     ASSERT_TRUE(GrabFrameAt(SharedClips().av, 0, &fileStart, &error)) << error.toStdString();
     ASSERT_NE(fileStart, atStart);  // the clip's pictures move
     EXPECT_EQ(first, atStart);
+}
+
+// Damaged data in the middle is left out and named in the log: the first five
+// places with their time, then how many there were in all. The rest converts.
+TEST(ConvertDamaged, DecodingErrorsAreLoggedAndTheFileConverts) {
+    TempDir dir;
+    // Sound packets 30 to 60 (0.7 s to 1.4 s) get random bytes changed.
+    const QString source = dir.File("damaged.mkv");
+    const auto made = fw::test::RunProgram(
+        "ffmpeg", {"-v", "error", "-y", "-i", SharedClips().av, "-c", "copy", "-bsf:a",
+                   "noise=amount=if(between(n\\,30\\,60)\\,8\\,0)", source});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    TOutputOptions out;
+    out.VideoCodec = "mpeg4";
+    out.AudioCodec = "aac";
+    QStringList log;
+    const TTerminateInfo t = Convert(source, dir.File("out.mp4"), out, {}, &log);
+    ASSERT_TRUE(t.Finished && !t.Failed) << t.ErrorText.toStdString();
+    const QRegularExpression place(
+        "damaged\\.mkv: damaged data at (\\d+\\.\\d+) s of input stream #1");
+    int places = 0;
+    for (const QString& line : log) {
+        const QRegularExpressionMatch m = place.match(line);
+        if (!m.hasMatch()) continue;
+        ++places;
+        const double at = m.captured(1).toDouble();
+        EXPECT_GT(at, 0.6) << line.toStdString();
+        EXPECT_LT(at, 1.5) << line.toStdString();
+    }
+    EXPECT_EQ(places, 5) << log.join('\n').toStdString();
+    const QStringList total =
+        log.filter(QRegularExpression("damaged\\.mkv: \\d+ decoding errors in all"));
+    EXPECT_EQ(total.size(), 1) << log.join('\n').toStdString();
+    EXPECT_GT(Ffprobe(dir.File("out.mp4")).value("format.duration").toDouble(), 1.5);
+}
+
+// A start after the last picture but inside the sound converts what is left:
+// the sound, with the last picture as the video. A start after everything
+// fails and says why.
+TEST(ConvertStartTime, AfterTheLastPictureConvertsWhatIsLeft) {
+    TempDir dir;
+    const QString source = dir.File("short_video.mp4");
+    const auto made =
+        fw::test::RunProgram("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                        "testsrc2=size=160x120:rate=25:duration=2", "-f", "lavfi",
+                                        "-i", "sine=frequency=440:sample_rate=44100:duration=4",
+                                        "-c:v", "mpeg4", "-c:a", "aac", source});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    TOutputOptions out;
+    out.VideoCodec = "mpeg4";
+    out.AudioCodec = "aac";
+
+    TInputOptions in;
+    in.StartTime = 3000000;
+    const QString target = dir.File("rest.mp4");
+    const TTerminateInfo rest = Convert(source, target, out, in);
+    ASSERT_TRUE(rest.Finished && !rest.Failed) << rest.ErrorText.toStdString();
+    const auto probe = Ffprobe(target);
+    EXPECT_EQ(Lookup(probe, "video.codec_name"), "mpeg4");
+    EXPECT_EQ(Lookup(probe, "audio.codec_name"), "aac");
+    const double seconds = probe.value("format.duration").toDouble();
+    EXPECT_GT(seconds, 0.8);
+    EXPECT_LT(seconds, 1.3);
+    EXPECT_GT(Lookup(probe, "video.duration").toDouble(), 0.8);  // held, not one frame
+    // Its picture is the source's last one (coded again, so nearly equal).
+    QImage shown, last, earlier;
+    QString error;
+    ASSERT_TRUE(GrabFrameAt(target, 0, &shown, &error)) << error.toStdString();
+    ASSERT_TRUE(GrabFrameAt(source, 1960000, &last, &error)) << error.toStdString();
+    ASSERT_TRUE(GrabFrameAt(source, 1000000, &earlier, &error)) << error.toStdString();
+    EXPECT_LT(MeanDifference(shown, last), MeanDifference(shown, earlier) / 4);
+
+    in.StartTime = 5000000;
+    const TTerminateInfo none = Convert(source, dir.File("none.mp4"), out, in);
+    EXPECT_TRUE(none.Failed);
+    EXPECT_TRUE(
+        none.ErrorText.startsWith("Nothing to convert: the source ends before the start time"))
+        << none.ErrorText.toStdString();
+    EXPECT_EQ(fw::test::FilesIn(dir.Path()), (QStringList{"rest.mp4", "short_video.mp4"}));
 }
 
 }  // namespace

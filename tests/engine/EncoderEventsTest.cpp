@@ -462,3 +462,41 @@ TEST(EncoderControl, ThreadPriorityAppliesToTheConversionThread) {
     }
     EXPECT_EQ(getpriority(PRIO_PROCESS, 0), 0);  // the caller's thread is left alone
 }
+
+// One input frame that the frame-rate stage turns into hundreds of thousands
+// (the frames of a file are 50 minutes apart, the output has 240 a second):
+// progress keeps coming while those copies are encoded, and a stop ends the
+// task in the middle of them.
+TEST(EncoderControl, ProgressAndStopWhileOneFrameBecomesMany) {
+    EnsureApp();
+    TempDir dir;
+    const QString source = dir.File("gaps.mkv");
+    const auto made = fw::test::RunProgram(
+        "ffmpeg",
+        {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=1:duration=3", "-vf",
+         "setpts=N*3000/TB", "-fps_mode", "passthrough", "-c:v", "mpeg4", source});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    TFFmpegEncoder enc;
+    enc.ProgressInterval = 50;
+    ASSERT_EQ(enc.AddTask(source), 0) << enc.LastError().toStdString();
+    TOutputOptions o = Mpeg4();
+    o.FrameRate = "240";
+    enc.SetOutputFile(0, dir.File("out.mp4"), o);
+    std::vector<TProgressInfo> progress;
+    std::vector<TTerminateInfo> ends;
+    enc.OnProgress = [&](const TProgressInfo& p) { progress.push_back(p); };
+    enc.OnTerminate = [&](const TTerminateInfo& t) { ends.push_back(t); };
+    enc.StartTask(1);
+    // A few reports, all from within the first gap (its 720000 copies take
+    // far longer than these reports).
+    ASSERT_TRUE(SpinUntil([&] { return progress.size() >= 5; }, 20000))
+        << progress.size() << " progress reports";
+    EXPECT_GT(progress.back().FrameCounter, progress.front().FrameCounter);
+    EXPECT_LT(progress.back().CurrentTime, 3000LL * 1000000);
+    enc.StopTasks(false);
+    ASSERT_TRUE(SpinUntil([&] { return ends.size() == 2; }, 10000)) << "the stop was not heard";
+    EXPECT_FALSE(ends[0].Finished);
+    EXPECT_FALSE(ends[0].Failed);
+    EXPECT_TRUE(FilesIn(dir.Path()) == QStringList{"gaps.mkv"})
+        << FilesIn(dir.Path()).join(' ').toStdString();
+}

@@ -121,7 +121,9 @@ TEST(RunStart, NothingCheckedOnlyWarns) {
 
 // Two sources of one name from different folders: the second is given the
 // next free name at Start, both convert, and an existing file is never touched.
-TEST(RunStart, SameNamesInOneBatchGetTheirOwnOutputs) {
+// A name another program takes while its task converts is left to that
+// program: the task takes the next name the run has not planned for another.
+TEST(RunStart, SameNamesInOneBatchAndNamesTakenMeanwhileGetTheirOwnOutputs) {
     RunFixture f;
     QDir().mkpath(f.env.dir.File("a"));
     QDir().mkpath(f.env.dir.File("b"));
@@ -146,20 +148,35 @@ TEST(RunStart, SameNamesInOneBatchGetTheirOwnOutputs) {
     f.encoder.TriggerEventInMainThread = false;
     std::atomic<int> failed{0};
     std::atomic<bool> done{false};
+    QStringList written(2);  // touched on the conversion thread only until done
     f.encoder.OnTerminate = [&](const engine::TTerminateInfo& t) {
         if (t.TaskIndex < 0)
             done = true;
         else if (t.Failed || !t.Finished) {
             ++failed;
             ADD_FAILURE() << t.ErrorText.toStdString();
+        } else {
+            written[t.TaskIndex] = t.OutputFileName;
         }
+    };
+    // The first task's name is taken while it converts (its last progress
+    // report comes before its output is named).
+    bool intruded = false;
+    f.encoder.OnProgress = [&](const engine::TProgressInfo& p) {
+        if (p.TaskIndex != 0 || intruded) return;
+        intruded = true;
+        test::WriteText(run.OutputPaths[0], "intruder");
     };
     f.encoder.StartTask(1);
     for (int waited = 0; !done && waited < 60000; waited += 20) QThread::msleep(20);
     ASSERT_TRUE(done);
     EXPECT_EQ(failed, 0);
-    for (const QString& path : run.OutputPaths) EXPECT_GT(QFileInfo(path).size(), 0) << path.toStdString();
-    QFile earlier(f.out + "/clip_(new).mpg");
-    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
-    EXPECT_EQ(earlier.readAll(), "earlier");
+    ASSERT_TRUE(intruded);
+    const QStringList expected{f.out + "/clip_(new_3).mpg", f.out + "/clip_(new_2).mpg"};
+    EXPECT_EQ(written, expected);
+    for (const QString& path : expected)
+        EXPECT_GT(QFileInfo(path).size(), 1000) << path.toStdString();
+    EXPECT_EQ(test::ReadText(f.out + "/clip_(new).mpg"), "earlier");
+    EXPECT_EQ(test::ReadText(run.OutputPaths[0]), "intruder");
+    EXPECT_EQ(QDir(f.out).entryList(QDir::Files | QDir::Hidden).size(), 4);
 }
