@@ -323,12 +323,14 @@ TEST(RunawayFixture, ConversionEndsInSecondsWithASaneDuration) {
     EXPECT_LT(seconds, 10.0);
     // Its picture too: the damaged first frame must not cost the video stream.
     QStringList types;
-    for (const QString& i : {"0", "1"}) types << probe.value("stream." + i + ".codec_type");
+    for (const QString i : {"0", "1"}) types << probe.value("stream." + i + ".codec_type");
     types.sort();
     EXPECT_EQ(types, (QStringList{"audio", "video"}));
-    for (const QString& i : {"0", "1"})
-        if (probe.value("stream." + i + ".codec_type") == "video")
+    for (const QString i : {"0", "1"}) {
+        if (probe.value("stream." + i + ".codec_type") == "video") {
             EXPECT_GT(probe.value("stream." + i + ".nb_frames").toInt(), 50);
+        }
+    }
 }
 
 // Ctrl+C stops a conversion in the middle of a gap that one frame fills with

@@ -123,7 +123,9 @@ TEST(TextItem, TransparentBoxChangesOnlyGlyphPixels) {
         for (int x = 0; x < 160; ++x) {
             const bool glyph = At(mask, x, y) != Rgb{128, 128, 128};
             glyphPixels += glyph;
-            if (!glyph) ASSERT_EQ(At(frame, x, y), At(before, x, y)) << x << "," << y;
+            if (!glyph) {
+                ASSERT_EQ(At(frame, x, y), At(before, x, y)) << x << "," << y;
+            }
             changed += At(frame, x, y) != At(before, x, y);
         }
     EXPECT_GT(glyphPixels, 50);
@@ -201,8 +203,8 @@ TEST(TextItem, BoxPartlyOrWhollyOutsideTheFrameIsClipped) {
                           {5, 5, 0, 10, false},
                           {5, 5, 10, -1, false}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.left << "," << c.top << " " << c.width << "x"
-                                        << c.height);
+        SCOPED_TRACE(testing::Message()
+                     << c.left << "," << c.top << " " << c.width << "x" << c.height);
         TWmRec big = item;
         big.TextLeft = c.left, big.TextTop = c.top, big.TextWidth = c.width,
         big.TextHeight = c.height;

@@ -171,7 +171,8 @@ TEST(SharedMedia, EveryFileConverts) {
             if (p.TaskIndex == task) total = total || p.TotalTime > 0;
         EXPECT_EQ(total, c.knownDuration);
         // The 1080p file starts at 0.06 s; the output starts at 0 and keeps its length.
-        if (std::string(c.file) == "h264_1080p_mono_3s.flv")
+        if (std::string(c.file) == "h264_1080p_mono_3s.flv") {
             EXPECT_NEAR(probe.value("format.duration").toDouble(), 3.3, 0.2);
+        }
     }
 }

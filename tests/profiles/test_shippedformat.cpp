@@ -57,10 +57,18 @@ TEST(ShippedFormatFile, DefinesEveryCatalogueEntryWithStorableLists) {
             for (const QString& item : *items) {
                 SCOPED_TRACE(item.toStdString());
                 EXPECT_FALSE(item.isEmpty());
-                if (key == "VideoEncoder") EXPECT_TRUE(VideoEncoderIdentifier(item).has_value());
-                if (key == "AudioEncoder") EXPECT_TRUE(AudioEncoderIdentifier(item).has_value());
-                if (key == "Channel") EXPECT_TRUE(ChannelValue(item).has_value());
-                if (key == "Volume") EXPECT_TRUE(VolumeValue(item).has_value());
+                if (key == "VideoEncoder") {
+                    EXPECT_TRUE(VideoEncoderIdentifier(item).has_value());
+                }
+                if (key == "AudioEncoder") {
+                    EXPECT_TRUE(AudioEncoderIdentifier(item).has_value());
+                }
+                if (key == "Channel") {
+                    EXPECT_TRUE(ChannelValue(item).has_value());
+                }
+                if (key == "Volume") {
+                    EXPECT_TRUE(VolumeValue(item).has_value());
+                }
                 if (item == "as source") continue;
                 if (key == "VideoSize") {
                     const auto m = size.match(item);
@@ -68,8 +76,12 @@ TEST(ShippedFormatFile, DefinesEveryCatalogueEntryWithStorableLists) {
                     EXPECT_EQ(m.captured(1).toInt() % 2, 0);
                     EXPECT_EQ(m.captured(2).toInt() % 2, 0);
                 }
-                if (key == "VideoBitRate" || key == "SampleRate") EXPECT_TRUE(IsIntegerText(item));
-                if (key == "AudioBitRate" || key == "FrameRate") EXPECT_TRUE(IsNumberText(item));
+                if (key == "VideoBitRate" || key == "SampleRate") {
+                    EXPECT_TRUE(IsIntegerText(item));
+                }
+                if (key == "AudioBitRate" || key == "FrameRate") {
+                    EXPECT_TRUE(IsNumberText(item));
+                }
             }
         }
         // Video profiles have a video encoder list, audio profiles none.
