@@ -99,6 +99,16 @@ QString MakeGapClip(const Workspace& w) {
     return clip;
 }
 
+// Starts `convert` of the gap clip at 240 frames a second (one frame becomes
+// hundreds of thousands) and waits until it writes its output.
+void StartGapConversion(Workspace& w, QProcess& p) {
+    const QString clip = MakeGapClip(w);
+    w.Settings(Mpeg4Settings("paraFrameRate", "240"));
+    w.Start(p, {"convert", clip, "--output-dir", w.out});
+    ASSERT_TRUE(p.waitForStarted());
+    ASSERT_TRUE(fw::test::WaitUntilWritingInto(p.processId(), w.out)) << "nothing was written";
+}
+
 }  // namespace
 
 TEST(HostileInput, PipesAndDevicesAreRefusedAtOnce) {
@@ -251,12 +261,8 @@ TEST(HostileInput, HangUpAndTerminateCancelAndLeaveNothing) {
 TEST(HostileInput, AKilledConversionLeavesTheFolderCleanForTheNextRun) {
     REQUIRE_CLI();
     Workspace w;
-    const QString clip = MakeGapClip(w);
-    w.Settings(Mpeg4Settings("paraFrameRate", "240"));
     QProcess p;
-    w.Start(p, {"convert", clip, "--output-dir", w.out});
-    ASSERT_TRUE(p.waitForStarted());
-    ASSERT_TRUE(fw::test::WaitUntilWritingInto(p.processId(), w.out)) << "nothing was written";
+    ASSERT_NO_FATAL_FAILURE(StartGapConversion(w, p));
     QThread::msleep(300);
     ::kill(pid_t(p.processId()), SIGKILL);
     ASSERT_TRUE(p.waitForFinished(10000));
@@ -338,12 +344,8 @@ TEST(RunawayFixture, ConversionEndsInSecondsWithASaneDuration) {
 TEST(RunawayFixture, InterruptStopsTheConversion) {
     REQUIRE_CLI();
     Workspace w;
-    const QString clip = MakeGapClip(w);
-    w.Settings(Mpeg4Settings("paraFrameRate", "240"));
     QProcess p;
-    w.Start(p, {"convert", clip, "--output-dir", w.out});
-    ASSERT_TRUE(p.waitForStarted());
-    ASSERT_TRUE(fw::test::WaitUntilWritingInto(p.processId(), w.out)) << "nothing was written";
+    ASSERT_NO_FATAL_FAILURE(StartGapConversion(w, p));
     QThread::msleep(500);
     ::kill(pid_t(p.processId()), SIGINT);
     // Filling one gap takes far longer.
