@@ -8,6 +8,8 @@
 #include "cli/FileEdits.h"
 #include "cli/StopSignals.h"
 
+#include "app/GlobalUnit.h"
+#include "app/IniFile.h"
 #include "effects/FrameHook.h"
 #include "engine/Encoder.h"
 #include "jobs/ConversionRun.h"
@@ -15,8 +17,6 @@
 #include "jobs/OptionsText.h"
 #include "jobs/TaskList.h"
 #include "jobs/TimeTexts.h"
-#include "app/GlobalUnit.h"
-#include "app/IniFile.h"
 #include "profiles/FormatFile.h"
 
 #include <CLI/CLI.hpp>
@@ -24,10 +24,10 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <unistd.h>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace fw::cli {
 
@@ -49,11 +49,13 @@ TRunOverrides OverridesOf(const FileEdits& e) {
     if (e.profile >= 0) {
         o.FormatCode = e.profile;
         if (!FormatIni().SectionExists(FormatSection(e.profile)))
-            std::fprintf(stderr, "warning: the format file defines no profile %d; its defaults apply\n",
+            std::fprintf(stderr,
+                         "warning: the format file defines no profile %d; its defaults apply\n",
                          e.profile);
     }
     if (!e.zoom.empty()) o.ZoomMode = QString::fromStdString(e.zoom);
-    if (!e.outputDir.empty()) o.OutputDir = QDir(QString::fromLocal8Bit(e.outputDir.c_str())).absolutePath();
+    if (!e.outputDir.empty())
+        o.OutputDir = QDir(QString::fromLocal8Bit(e.outputDir.c_str())).absolutePath();
     return o;
 }
 
@@ -117,7 +119,8 @@ int RunConvert(const ConvertArgs& args) {
     encoder.OnProgress = [&](const engine::TProgressInfo& p) {
         if (!tty) return;
         const QString caption = list.Row(run.TaskToRow.at(p.TaskIndex)).Caption;
-        std::printf("\r\033[K%s %5s  %s  %s  %s", qPrintable(BatchPositionText(p.TaskIndex, encoder.TaskCount())),
+        std::printf("\r\033[K%s %5s  %s  %s  %s",
+                    qPrintable(BatchPositionText(p.TaskIndex, encoder.TaskCount())),
                     qPrintable(ProgressColumnText(p)), qPrintable(MicrosToClock(p.CurrentTime)),
                     qPrintable(SizeKbText(p.OutputSize)),
                     qPrintable(QFileInfo(caption).fileName()));
@@ -164,12 +167,15 @@ int RunOptions(const ConvertArgs& args) {
             outputs << task.OutputPath;
             if (list.Count() > 1) std::printf("# %s\n", qPrintable(list.Row(row).Caption));
             std::printf("[input]\n");
-            for (const QString& line : DescribeInputOptions(task.Input)) std::printf("%s\n", qPrintable(line));
+            for (const QString& line : DescribeInputOptions(task.Input))
+                std::printf("%s\n", qPrintable(line));
             std::printf("[output]\n");
-            for (const QString& line : DescribeOutputOptions(task.Output)) std::printf("%s\n", qPrintable(line));
+            for (const QString& line : DescribeOutputOptions(task.Output))
+                std::printf("%s\n", qPrintable(line));
             const effects::TFrameEffects fx = FrameEffectsOf(list.Row(row).Record);
             const QString effectsText = effects::DescribeEffects(fx);
-            if (!effectsText.isEmpty()) std::printf("[effects]\n%s\n", qPrintable(effectsText.trimmed()));
+            if (!effectsText.isEmpty())
+                std::printf("[effects]\n%s\n", qPrintable(effectsText.trimmed()));
         } catch (const std::exception& e) {
             std::fprintf(stderr, "failed: %s: %s\n", qPrintable(list.Row(row).Caption), e.what());
             ++failures;
@@ -205,8 +211,8 @@ void RegisterConvertCommand(CLI::App& app, int* exitCode, FileEdits* sharedEdits
 }
 
 void RegisterOptionsCommand(CLI::App& app, int* exitCode, FileEdits* sharedEdits) {
-    RegisterFileCommand(app, "options", "print the option records a conversion would use",
-                        exitCode, sharedEdits, RunOptions);
+    RegisterFileCommand(app, "options", "print the option records a conversion would use", exitCode,
+                        sharedEdits, RunOptions);
 }
 
 }  // namespace fw::cli

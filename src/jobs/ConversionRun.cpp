@@ -17,30 +17,35 @@ namespace fw {
 
 std::optional<engine::TThreadPriority> PriorityFromSetting(int value) {
     switch (value) {
-        case 0: return engine::TThreadPriority::Idle;
-        case 1: return engine::TThreadPriority::Normal;
-        case 2: return engine::TThreadPriority::Lower;
-        case 3: return engine::TThreadPriority::Lowest;
-        default: return std::nullopt;
+        case 0:
+            return engine::TThreadPriority::Idle;
+        case 1:
+            return engine::TThreadPriority::Normal;
+        case 2:
+            return engine::TThreadPriority::Lower;
+        case 3:
+            return engine::TThreadPriority::Lowest;
+        default:
+            return std::nullopt;
     }
 }
 
-TPreparedTask PrepareTask(TaskListModel& list, int row, engine::TAVProbe& prober,
-                          IPrompts& prompts, const TRunOverrides& overrides,
-                          const QStringList& taken) {
+TPreparedTask PrepareTask(TaskListModel& list, int row, engine::TAVProbe& prober, IPrompts& prompts,
+                          const TRunOverrides& overrides, const QStringList& taken) {
     TTaskRow& r = list.Row(row);
     TlvFilesRecord& rec = r.Record;
     TPreparedTask task;
     task.Row = row;
     task.Input.FileName = r.Caption;
     if (!prober.ProbeOpen(r.Caption))
-        throw OptionsError(QString("Cannot open the source file: %1").arg(prober.LastError())
-                               .toStdString());
+        throw OptionsError(
+            QString("Cannot open the source file: %1").arg(prober.LastError()).toStdString());
     if (rec.TrimStart >= 0) task.Input.StartTime = rec.TrimStart;
 
     const IniFile settings = SettingsIni();
     const IniFile format = FormatIni();
-    const int code = overrides.FormatCode.value_or(settings.ReadInteger("settings", "FormatCode", 1));
+    const int code =
+        overrides.FormatCode.value_or(settings.ReadInteger("settings", "FormatCode", 1));
     const QString section = FormatSection(code);
     const QString ext = format.ReadString(section, "FileExt", "mp4");
     // An extension is a plain name; one that names folders would write the
@@ -88,7 +93,8 @@ TPreparedTask PrepareTask(TaskListModel& list, int row, engine::TAVProbe& prober
 TRunStart StartRun(TaskListModel& list, engine::TFFmpegEncoder& encoder, IPrompts& prompts,
                    const TRunOverrides& overrides) {
     TRunStart run;
-    if (const auto priority = PriorityFromSetting(SettingsIni().ReadInteger("settings", "priority", 1)))
+    if (const auto priority =
+            PriorityFromSetting(SettingsIni().ReadInteger("settings", "priority", 1)))
         encoder.ThreadPriority = *priority;
 
     run.CheckedRows = list.CheckedCount();
@@ -110,14 +116,15 @@ TRunStart StartRun(TaskListModel& list, engine::TFFmpegEncoder& encoder, IPrompt
             const int index = encoder.AddTask(task.Input.FileName, task.Input);
             if (index < 0)
                 throw OptionsError(QString("Cannot open the source file: %1")
-                                       .arg(encoder.EncoderProber().LastError()).toStdString());
+                                       .arg(encoder.EncoderProber().LastError())
+                                       .toStdString());
             encoder.SetOutputFile(index, task.OutputPath, task.Output);
             run.TaskToRow.append(row);
             run.OutputPaths.append(task.OutputPath);
             sources.append(task.Input.FileName);
             suffixes.append(task.OutputSuffix);
-            run.SourceStarts.append(
-                task.Input.StartTime != engine::kNoValue ? task.Input.StartTime : 0);
+            run.SourceStarts.append(task.Input.StartTime != engine::kNoValue ? task.Input.StartTime
+                                                                             : 0);
         } catch (const std::exception& e) {
             r.FailReason = QString::fromUtf8(e.what());
             r.Progress = "Failed";
@@ -147,9 +154,13 @@ QString ProgressColumnText(const engine::TProgressInfo& info) {
     return QString::number(std::max<int64_t>(0, info.CurrentTime) / 1000000) + " s";
 }
 
-QString SecondsText(int64_t micros) { return QString::number(micros / 1000000) + " Second"; }
+QString SecondsText(int64_t micros) {
+    return QString::number(micros / 1000000) + " Second";
+}
 
-QString SizeKbText(int64_t bytes) { return QString::number(bytes / 1000) + " kb"; }
+QString SizeKbText(int64_t bytes) {
+    return QString::number(bytes / 1000) + " kb";
+}
 
 QString BatchPositionText(int taskIndex, int taskCount) {
     return QString("[%1/%2]").arg(taskIndex + 1).arg(taskCount);

@@ -19,7 +19,7 @@ class TaskListModel;
 namespace engine {
 class TAVProbe;
 class TFFmpegEncoder;
-}
+}  // namespace engine
 
 // What a caller may change for one run (the command line's flags).
 struct TRunOverrides {
@@ -38,9 +38,9 @@ struct TPreparedTask {
 };
 
 struct TRunStart {
-    bool Started = false;       // false: nothing was registered
-    QList<int> TaskToRow;       // element i: the row of encoder task i
-    QStringList OutputPaths;    // element i: the file encoder task i writes
+    bool Started = false;         // false: nothing was registered
+    QList<int> TaskToRow;         // element i: the row of encoder task i
+    QStringList OutputPaths;      // element i: the file encoder task i writes
     QList<int64_t> SourceStarts;  // element i: where task i's output starts in its source (us)
     QList<QPair<int, QString>> RefusedRows;  // checked rows that could not be registered
     int CheckedRows = 0;
@@ -50,9 +50,8 @@ struct TRunStart {
 // choices, trim, crop, zoom, hook switch). `taken`: output paths handed out
 // earlier in the same batch, which the new name avoids as it avoids existing
 // files. Throws OptionsError.
-TPreparedTask PrepareTask(TaskListModel& list, int row, engine::TAVProbe& prober,
-                          IPrompts& prompts, const TRunOverrides& overrides = {},
-                          const QStringList& taken = {});
+TPreparedTask PrepareTask(TaskListModel& list, int row, engine::TAVProbe& prober, IPrompts& prompts,
+                          const TRunOverrides& overrides = {}, const QStringList& taken = {});
 
 // "&Start": applies "priority", registers one encoder task per checked row
 // (rows whose source cannot be opened or whose options cannot be built are
@@ -75,8 +74,8 @@ std::optional<int> ProgressPercent(const engine::TProgressInfo& info);
 // The row's "Progress" column: "37%", or the seconds reached when the total
 // is unknown ("61 s").
 QString ProgressColumnText(const engine::TProgressInfo& info);
-QString SecondsText(int64_t micros);      // "61 Second"
-QString SizeKbText(int64_t bytes);        // "1536 kb"
+QString SecondsText(int64_t micros);                      // "61 Second"
+QString SizeKbText(int64_t bytes);                        // "1536 kb"
 QString BatchPositionText(int taskIndex, int taskCount);  // "[2/3]"
 QString ShortenedFileName(const QString& caption);        // 50 characters at most
 

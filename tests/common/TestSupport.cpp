@@ -2,13 +2,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
-#include <QElapsedTimer>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -25,14 +25,15 @@ UnprivilegedRun RunCurrentTestUnprivileged() {
     const QString self = QFileInfo("/proc/self/exe").symLinkTarget();
     const QString setpriv = "/usr/bin/setpriv";
     if (!QFileInfo(setpriv).isExecutable()) {
-        r.skipReason = "runs as root, and " + setpriv + " (util-linux) is missing, so the test "
+        r.skipReason = "runs as root, and " + setpriv +
+                       " (util-linux) is missing, so the test "
                        "cannot run as an unprivileged user";
         return r;
     }
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(setpriv, {"--reuid=65534", "--regid=65534", "--clear-groups", self,
-                      "--gtest_filter=" + name});
+    p.start(setpriv,
+            {"--reuid=65534", "--regid=65534", "--clear-groups", self, "--gtest_filter=" + name});
     if (!p.waitForFinished(120000)) {
         p.kill();
         p.waitForFinished(5000);
@@ -58,8 +59,12 @@ TempDir::TempDir() : dir_(std::make_unique<QTemporaryDir>(QDir::tempPath() + "/f
     EXPECT_TRUE(dir_->isValid());
 }
 TempDir::~TempDir() = default;
-QString TempDir::Path() const { return dir_->path(); }
-QString TempDir::File(const QString& name) const { return dir_->path() + "/" + name; }
+QString TempDir::Path() const {
+    return dir_->path();
+}
+QString TempDir::File(const QString& name) const {
+    return dir_->path() + "/" + name;
+}
 
 ProgramResult RunProgram(const QString& program, const QStringList& args, int timeoutMs,
                          const QStringList& extraEnv) {
@@ -111,16 +116,26 @@ QString BuiltProgram(const QString& name) {
 QString MakeClip(const QString& path, const ClipSpec& s) {
     QStringList args{"-hide_banner", "-loglevel", "error", "-y"};
     if (s.video) {
-        args << "-f" << "lavfi" << "-i"
+        args << "-f"
+             << "lavfi"
+             << "-i"
              << QString("testsrc2=size=%1x%2:rate=%3:duration=%4")
-                    .arg(s.width).arg(s.height).arg(s.fps).arg(s.seconds);
+                    .arg(s.width)
+                    .arg(s.height)
+                    .arg(s.fps)
+                    .arg(s.seconds);
     }
     if (s.audio) {
-        args << "-f" << "lavfi" << "-i"
+        args << "-f"
+             << "lavfi"
+             << "-i"
              << QString("sine=frequency=440:sample_rate=%1:duration=%2")
-                    .arg(s.sampleRate).arg(s.seconds);
+                    .arg(s.sampleRate)
+                    .arg(s.seconds);
     }
-    if (s.video) args << "-c:v" << s.videoCodec << "-pix_fmt" << "yuv420p";
+    if (s.video)
+        args << "-c:v" << s.videoCodec << "-pix_fmt"
+             << "yuv420p";
     if (s.audio) args << "-c:a" << s.audioCodec << "-ac" << QString::number(s.channels);
     if (!s.extraArgs.isEmpty()) args << s.extraArgs.split(' ', Qt::SkipEmptyParts);
     args << path;
@@ -166,8 +181,8 @@ QString MakeTimeStampJumpClip(const QString& path) {
 bool WritingInto(qint64 pid, const QString& folder) {
     const QByteArray prefix = QFile::encodeName(QFileInfo(folder).canonicalFilePath() + "/");
     const QString fds = QString("/proc/%1/fd").arg(pid);
-    for (const QString& fd : QDir(fds).entryList(QDir::AllEntries | QDir::System |
-                                                 QDir::NoDotAndDotDot)) {
+    for (const QString& fd :
+         QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
         // An unnamed file reads as "FOLDER/#INODE (deleted)".
         char target[4096];
         const ssize_t n =

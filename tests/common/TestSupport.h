@@ -3,9 +3,9 @@
 // folder, and running the project's executables.
 #pragma once
 
-#include <QString>
 #include <QByteArray>
 #include <QMap>
+#include <QString>
 #include <QStringList>
 
 #include <memory>
@@ -16,19 +16,19 @@ namespace fw::test {
 
 // A fresh folder removed at the end of the test; Path() has no trailing slash.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     QString Path() const;
     QString File(const QString& name) const;  // Path() + "/" + name
 
-private:
+  private:
     std::unique_ptr<QTemporaryDir> dir_;
 };
 
 // Sets an environment variable for the life of the scope, then restores it.
 class EnvScope {
-public:
+  public:
     EnvScope(const char* name, const QString& value)
         : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
         qputenv(name, value.toLocal8Bit());
@@ -42,7 +42,7 @@ public:
     EnvScope(const EnvScope&) = delete;
     EnvScope& operator=(const EnvScope&) = delete;
 
-private:
+  private:
     const char* name_;
     bool had_;
     QByteArray old_;
@@ -56,8 +56,8 @@ struct ProgramResult {
 };
 
 // Runs a program with arguments (no shell) and waits at most timeoutMs.
-ProgramResult RunProgram(const QString& program, const QStringList& args,
-                         int timeoutMs = 120000, const QStringList& extraEnv = {});
+ProgramResult RunProgram(const QString& program, const QStringList& args, int timeoutMs = 120000,
+                         const QStringList& extraEnv = {});
 
 // Root reads and writes everything, so tests about permissions run their body
 // again in a child of the test program as the unprivileged user nobody
@@ -65,21 +65,21 @@ ProgramResult RunProgram(const QString& program, const QStringList& args,
 // test: as root it reports the child's result and returns (or skips, saying
 // exactly why the child could not run); otherwise the test goes on.
 struct UnprivilegedRun {
-    bool ran = false;     // a child ran the test; its result is below
+    bool ran = false;  // a child ran the test; its result is below
     bool passed = false;
-    QString output;       // the child's output, for the failure message
-    QString skipReason;   // set when the test cannot run as anybody but root
+    QString output;      // the child's output, for the failure message
+    QString skipReason;  // set when the test cannot run as anybody but root
 };
 UnprivilegedRun RunCurrentTestUnprivileged();
 
-#define FW_RUN_UNPRIVILEGED()                                                      \
-    do {                                                                           \
+#define FW_RUN_UNPRIVILEGED()                                                              \
+    do {                                                                                   \
         const ::fw::test::UnprivilegedRun run_ = ::fw::test::RunCurrentTestUnprivileged(); \
-        if (!run_.skipReason.isEmpty()) GTEST_SKIP() << run_.skipReason.toStdString(); \
-        if (run_.ran) {                                                            \
-            EXPECT_TRUE(run_.passed) << run_.output.toStdString();                 \
-            return;                                                                \
-        }                                                                          \
+        if (!run_.skipReason.isEmpty()) GTEST_SKIP() << run_.skipReason.toStdString();     \
+        if (run_.ran) {                                                                    \
+            EXPECT_TRUE(run_.passed) << run_.output.toStdString();                         \
+            return;                                                                        \
+        }                                                                                  \
     } while (false)
 
 // The folder of real-world sample files beside the project, or an empty text
@@ -102,7 +102,7 @@ struct ClipSpec {
     int channels = 2;
     QString videoCodec = "mpeg4";  // encoder for the clip's video
     QString audioCodec = "aac";
-    QString extraArgs;             // appended before the output (space separated)
+    QString extraArgs;  // appended before the output (space separated)
 };
 
 // Makes a clip with the ffmpeg program from test patterns and a sine tone;
