@@ -70,13 +70,14 @@ PROFILE_AUDIO=(-c:a aac -b:a 128k -ac 2 -ar 44100)
 FW_EFFECTS=(--brightness 300 --contrast 20 --saturation 300 --exposure 60
     --text "Framewright sample" --pos 40,40 --opacity 200
     --image "$WORK/logo.bmp" --pos 800,560 --opacity 125)
-# The eq parameters give the ffmpeg program's picture the brightness and
-# colourfulness of ours (frame 50: luma mean 126.5 against 126.9, saturation
-# mean 111.8 against 111.8), so that both encoders get the same kind of
-# picture; all four of eq's adjustments still run. (With the former
-# brightness=0.06:contrast=1.2:saturation=1.17:gamma=1.3 its picture was far
-# brighter, luma mean 156, which the encoders find cheaper to code.)
-FF_FILTER="[0:v]eq=brightness=-0.01:contrast=1.3:saturation=0.98:gamma=1.06,\
+# The eq parameters give the ffmpeg program's picture the brightness, spread
+# and colourfulness of ours (snapshots at 0.5, 5, 10, 15 and 19 s, 4:2:0
+# signalstats: luma 10th/mean/90th percentile 40/126/210 against our 40/127/210,
+# saturation mean 113.8 against 114.3), so that both encoders get the same kind
+# of picture; all four of eq's adjustments still run. (With the earlier
+# saturation=0.98 its picture was less colourful, saturation 105, and x264
+# coded it faster than the unfiltered source.)
+FF_FILTER="[0:v]eq=brightness=0.01:contrast=1.26:saturation=1.11:gamma=1.1,\
 drawtext=fontfile=$FONT:text='Framewright sample':x=40:y=40:fontsize=35:fontcolor=blue@0.8[v];\
 [v][1:v]overlay=800:560"
 
