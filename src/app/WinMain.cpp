@@ -5,6 +5,7 @@
 #include "app/HelpPages.h"
 #include "app/IniFile.h"
 #include "app/Skins.h"
+#include "app/WinEngineLibraries.h"
 #include "app/WinErrorHandler.h"
 #include "app/WinPlacement.h"
 #include "app/WinResources.h"
@@ -110,9 +111,7 @@ void TfrmMain::FormCreate() {
     BindPlayerEvents();
 
     if (!installError.isEmpty()) mmoLog->appendPlainText(installError);
-    if (!engine::EngineLibrariesLoaded() &&
-        !engine::LoadEngineLibraries(platform::ExecutableFolder() + "LibAV"))
-        mmoLog->appendPlainText(engine::EngineLoadError());
+    if (!EnsureEngineLibraries()) mmoLog->appendPlainText(engine::EngineLoadError());
 }
 
 QToolButton* TfrmMain::ToolButton(const char* name, const QString& caption, const QString& icon,
@@ -788,8 +787,7 @@ void TfrmMain::imgbtnPlayClick() {
         FFPlayer->ResumePlayback();
         return;
     }
-    if (!engine::EngineLibrariesLoaded() &&
-        !engine::LoadEngineLibraries(platform::ExecutableFolder() + "LibAV")) {
+    if (!EnsureEngineLibraries()) {
         mmoLog->appendPlainText(engine::EngineLoadError());
         return;
     }

@@ -1,6 +1,7 @@
 #include "editors/WinCrop.h"
 
 #include "app/FitRect.h"
+#include "app/WinEngineLibraries.h"
 #include "app/WinErrorHandler.h"
 #include "app/WinFormControls.h"
 #include "app/WinPlacement.h"
@@ -12,7 +13,6 @@
 #include "engine/Player.h"
 #include "jobs/TaskList.h"
 #include "jobs/TimeTexts.h"
-#include "platform/Platform.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -77,8 +77,6 @@ TfrmCrop::TfrmCrop(QWidget* parent) : QDialog(parent) {
     FFPlayer->OnPosition = [this](int64_t pts) { RunGuarded([&] { FFPlayerPosition(pts); }); };
     FFPlayer->OnState = [this](engine::TPlayState s) { RunGuarded([&] { FFPlayerState(s); }); };
     FFPlayer->OnHook = [this](QImage& picture, int64_t pts) { FFPlayerHook(picture, pts); };
-    if (!engine::EngineLibrariesLoaded())
-        engine::LoadEngineLibraries(platform::ExecutableFolder() + "LibAV");
 }
 
 TfrmCrop::~TfrmCrop() {
@@ -237,9 +235,7 @@ void TfrmCrop::FormShow(TaskListModel& tasks) {
         cmbZoom->setCurrentIndex(ZoomItemOf(rec.ZoomMode));  // 2 and 3 leave no item
         FillPreview();
 
-        bool ok = engine::EngineLibrariesLoaded() ||
-                  engine::LoadEngineLibraries(platform::ExecutableFolder() + "LibAV");
-        if (ok) ok = FFPlayer->OpenMedia(sourceFile_, pan1, false);
+        const bool ok = EnsureEngineLibraries() && FFPlayer->OpenMedia(sourceFile_, pan1, false);
         if (!ok) {
             // Nothing to crop and nothing stored: the note says why.
             imgbtnPlay->setEnabled(false);

@@ -1,5 +1,6 @@
 #include "editors/WinTrim.h"
 
+#include "app/WinEngineLibraries.h"
 #include "app/WinErrorHandler.h"
 #include "app/WinFormControls.h"
 #include "app/WinPlacement.h"
@@ -11,7 +12,6 @@
 #include "engine/Player.h"
 #include "jobs/TaskList.h"
 #include "jobs/TimeTexts.h"
-#include "platform/Platform.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -36,8 +36,6 @@ TfrmTrim::TfrmTrim(QWidget* parent) : QDialog(parent) {
     dragGuard_.setSingleShot(true);
     dragGuard_.setInterval(kDragGuardMs);
     connect(&dragGuard_, &QTimer::timeout, this, [this] { Dragging = false; });
-    if (!engine::EngineLibrariesLoaded())
-        engine::LoadEngineLibraries(platform::ExecutableFolder() + "LibAV");
 }
 
 TfrmTrim::~TfrmTrim() {
@@ -133,8 +131,7 @@ void TfrmTrim::FormShow(TaskListModel& tasks) {
     if (row < 0 || row >= tasks.Count()) return;
     row_ = row;
 
-    bool playable = engine::EngineLibrariesLoaded() ||
-                    engine::LoadEngineLibraries(platform::ExecutableFolder() + "LibAV");
+    bool playable = EnsureEngineLibraries();
     if (playable) {
         DisplayPanel = imgPreview;
         playable = FFPlayer->OpenMedia(tasks.Row(row).Caption, imgPreview, false);

@@ -1,6 +1,7 @@
 #include "effects/WinWaterMark.h"
 
 #include "app/HelpPages.h"
+#include "app/WinEngineLibraries.h"
 #include "app/WinErrorHandler.h"
 #include "app/WinFormControls.h"
 #include "app/WinListLook.h"
@@ -16,7 +17,6 @@
 #include "engine/Player.h"
 #include "jobs/TaskRecord.h"
 #include "jobs/TimeTexts.h"
-#include "platform/Platform.h"
 #include "platform/Prompts.h"
 
 #include <QCheckBox>
@@ -693,8 +693,7 @@ void TfrmWaterMark::FormShow() {
 
     QString why;
     bool opened = false;
-    if (!engine::EngineLibrariesLoaded() &&
-        !engine::LoadEngineLibraries(platform::ExecutableFolder() + "LibAV")) {
+    if (!EnsureEngineLibraries()) {
         why = engine::EngineLoadError();
     } else {
         opened = FFPlayer->OpenMedia(record_.SourceFile, imgPreview, false);

@@ -118,6 +118,28 @@ QByteArray RoundTrip(const QByteArray& yuv, bool general = false) {
     return out;
 }
 
+// Video only, coded without loss, so that frames compare to the bit.
+TOutputOptions Lossless(bool hooked = false) {
+    TOutputOptions o;
+    o.VideoCodec = "ffv1";
+    o.DisableAudio = true;
+    o.VideoHook = hooked;
+    return o;
+}
+
+// A 4:2:0 FFV1 clip of a lavfi source; empty (and the test failed) when
+// the ffmpeg program could not make it.
+QString LavfiClip(const TempDir& dir, const QString& name, const QString& graph) {
+    const QString path = dir.File(name);
+    const auto made = RunProgram("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", graph, "-c:v",
+                                            "ffv1", "-pix_fmt", "yuv420p", path});
+    if (made.exitCode != 0) {
+        ADD_FAILURE() << made.err.toStdString();
+        return {};
+    }
+    return path;
+}
+
 // The hook works on a frame while the frame before is encoded: every drawing
 // must still come out on its own frame, and the frames after StopHooking must
 // be untouched. Rows outside a reported band must be exactly the decoded ones
@@ -127,17 +149,12 @@ TEST(HookStage, DrawingsStayOnTheirFramesAndUndrawnRowsStayExact) {
     EnsureApp();
     TempDir dir;
     const QString source = SharedClips().small;
-    TOutputOptions lossless;
-    lossless.VideoCodec = "ffv1";
-    lossless.DisableAudio = true;
-    ASSERT_TRUE(Convert(source, dir.File("plain.mkv"), lossless).Finished);
+    ASSERT_TRUE(Convert(source, dir.File("plain.mkv"), Lossless()).Finished);
 
     constexpr int kStopAt = 12;
     TFFmpegEncoder enc;
     enc.AddTask(source);
-    TOutputOptions hooked = lossless;
-    hooked.VideoHook = true;
-    enc.SetOutputFile(0, dir.File("hooked.mkv"), hooked);
+    enc.SetOutputFile(0, dir.File("hooked.mkv"), Lossless(true));
     std::atomic<int> calls{0};
     enc.OnCustomHook = [&](THookInfo& h) {
         ++calls;
@@ -183,18 +200,13 @@ TEST(HookStage, BandsGoBackOnlyWhereReturned) {
     EnsureApp();
     TempDir dir;
     const QString source = SharedClips().small;
-    TOutputOptions lossless;
-    lossless.VideoCodec = "ffv1";
-    lossless.DisableAudio = true;
-    ASSERT_TRUE(Convert(source, dir.File("plain.mkv"), lossless).Finished);
+    ASSERT_TRUE(Convert(source, dir.File("plain.mkv"), Lossless()).Finished);
     TFFmpegEncoder enc;
     enc.HookInBands = true;
     enc.PreviewBitmap = true;
     enc.ProgressInterval = 10;
     enc.AddTask(source);
-    TOutputOptions hooked = lossless;
-    hooked.VideoHook = true;
-    enc.SetOutputFile(0, dir.File("hooked.mkv"), hooked);
+    enc.SetOutputFile(0, dir.File("hooked.mkv"), Lossless(true));
     std::atomic<bool> stepsOk{true};
     enc.OnCustomHook = [&](THookInfo& h) {
         if (!h.Rows || h.Rows->RowStep() != 2) stepsOk = false;
@@ -235,18 +247,11 @@ TEST(HookStage, BandsGoBackOnlyWhereReturned) {
 TEST(HookStage, VectorConvertersKeepTheColoursOfTheOldOnes) {
     EnsureApp();
     TempDir dir;
-    const QString bars = dir.File("bars.mkv");
-    const auto made = RunProgram("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
-                                            "smptebars=size=160x120:rate=25:duration=0.2", "-c:v",
-                                            "ffv1", "-pix_fmt", "yuv420p", bars});
-    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
-    TOutputOptions o;
-    o.VideoCodec = "ffv1";
-    o.DisableAudio = true;
-    o.VideoHook = true;
+    const QString bars = LavfiClip(dir, "bars.mkv", "smptebars=size=160x120:rate=25:duration=0.2");
+    ASSERT_FALSE(bars.isEmpty());
     TFFmpegEncoder enc;
     enc.AddTask(bars);
-    enc.SetOutputFile(0, dir.File("out.mkv"), o);
+    enc.SetOutputFile(0, dir.File("out.mkv"), Lossless(true));
     enc.OnCustomHook = [](THookInfo&) {};  // the whole picture goes back as it came
     const auto r = RunBatch(enc);
     ASSERT_EQ(r.terminates.size(), 2u);
@@ -275,18 +280,11 @@ TEST(HookStage, VectorConvertersKeepTheColoursOfTheOldOnes) {
 TEST(HookStage, BandAtTheBottomOfAnOddSizedPicture) {
     EnsureApp();
     TempDir dir;
-    const QString source = dir.File("odd.mkv");
-    const auto made = RunProgram("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
-                                            "testsrc=size=161x121:rate=25:duration=0.4", "-c:v",
-                                            "ffv1", "-pix_fmt", "yuv420p", source});
-    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
-    TOutputOptions o;
-    o.VideoCodec = "ffv1";
-    o.DisableAudio = true;
-    o.VideoHook = true;
+    const QString source = LavfiClip(dir, "odd.mkv", "testsrc=size=161x121:rate=25:duration=0.4");
+    ASSERT_FALSE(source.isEmpty());
     TFFmpegEncoder enc;
     enc.AddTask(source);
-    enc.SetOutputFile(0, dir.File("out.mkv"), o);
+    enc.SetOutputFile(0, dir.File("out.mkv"), Lossless(true));
     enc.OnCustomHook = [&](THookInfo& h) {
         ASSERT_EQ(h.FrameBitmap->size(), QSize(161, 121));
         memset(h.FrameBitmap->scanLine(120), 255, 161 * 3);

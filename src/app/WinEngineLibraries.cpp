@@ -1,0 +1,13 @@
+#include "app/WinEngineLibraries.h"
+
+#include "engine/EngineLoader.h"
+#include "platform/Platform.h"
+
+namespace fw {
+
+bool EnsureEngineLibraries() {
+    return engine::EngineLibrariesLoaded() ||
+           engine::LoadEngineLibraries(platform::ExecutableFolder() + "LibAV");
+}
+
+}  // namespace fw
