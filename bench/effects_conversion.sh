@@ -4,8 +4,8 @@
 # at the source size, with all four adjustments off-neutral plus one text and
 # one 400x100 picture item, against the same conversion without effects and
 # against the ffmpeg program doing the same work with its eq, drawtext and
-# overlay filters (its leanest equivalent: the picture is read once, the sound
-# has the profile's own parameters).
+# overlay filters (its leanest equivalent: the picture is read and made
+# translucent once, the sound has the profile's own parameters).
 #
 #   bash bench/effects_conversion.sh [path/to/framewright-cli] [seconds] [runs]
 #
@@ -77,9 +77,14 @@ FW_EFFECTS=(--brightness 300 --contrast 20 --saturation 300 --exposure 60
 # of picture; all four of eq's adjustments still run. (With the earlier
 # saturation=0.98 its picture was less colourful, saturation 105, and x264
 # coded it faster than the unfiltered source.)
-FF_FILTER="[0:v]eq=brightness=0.01:contrast=1.26:saturation=1.11:gamma=1.1,\
+# The picture goes over at our opacity 125 (alpha 0.49): its single frame
+# gets the alpha once and overlay repeats it. (Laid over opaque, it is a still
+# block the encoders skip: x264 then spends about 0.6 processor-seconds less on
+# this clip, which is less work than ours, not the same work done better.)
+FF_FILTER="[1:v]format=rgba,colorchannelmixer=aa=0.49[logo];\
+[0:v]eq=brightness=0.01:contrast=1.26:saturation=1.11:gamma=1.1,\
 drawtext=fontfile=$FONT:text='Framewright sample':x=40:y=40:fontsize=35:fontcolor=blue@0.8[v];\
-[v][1:v]overlay=800:560"
+[v][logo]overlay=800:560"
 
 # Median of a list of numbers.
 median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }

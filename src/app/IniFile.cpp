@@ -14,9 +14,14 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <list>
+#include <memory>
+#include <mutex>
 #include <string>
 
 namespace fw {
@@ -84,6 +89,81 @@ LoadState Load(const QString& path, Ini& ini, bool* damaged = nullptr) {
     }
     if (damaged) *damaged = state == LoadState::Loaded && !IsCleanIni(raw);
     return state;
+}
+
+// What readers saw of a file, kept while the file provably stays the same:
+// the same inode, size, modification and status-change times. A file whose
+// times are within two seconds of when it was read is read again every time,
+// since a change in the same clock tick could leave all of them as they were;
+// our own writes replace the file, which gives it another inode. So a value
+// written by anyone is still seen by the very next read.
+class ReadCache {
+  public:
+    struct Entry {
+        QString path;
+        dev_t dev = 0;
+        ino_t ino = 0;
+        off_t size = 0;
+        timespec mtime{}, ctime{};
+        std::shared_ptr<const Ini> ini;
+    };
+
+    // The parsed file, or null when it is not loaded (see LoadState) or too new to keep.
+    std::shared_ptr<const Ini> Find(const QString& path, const struct stat& st) {
+        std::lock_guard lock(mutex_);
+        for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+            if (it->path != path) continue;
+            if (Same(*it, st)) return it->ini;
+            entries_.erase(it);
+            return nullptr;
+        }
+        return nullptr;
+    }
+
+    void Keep(const QString& path, const struct stat& st, std::shared_ptr<const Ini> ini) {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        if (now.tv_sec - std::max(st.st_mtim.tv_sec, st.st_ctim.tv_sec) < 2) return;
+        std::lock_guard lock(mutex_);
+        entries_.remove_if([&](const Entry& e) { return e.path == path; });
+        if (entries_.size() >= 8) entries_.pop_back();
+        entries_.push_front({path, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim,
+                             std::move(ini)});
+    }
+
+  private:
+    static bool Same(const Entry& e, const struct stat& st) {
+        return e.dev == st.st_dev && e.ino == st.st_ino && e.size == st.st_size &&
+               e.mtime.tv_sec == st.st_mtim.tv_sec && e.mtime.tv_nsec == st.st_mtim.tv_nsec &&
+               e.ctime.tv_sec == st.st_ctim.tv_sec && e.ctime.tv_nsec == st.st_ctim.tv_nsec;
+    }
+
+    std::mutex mutex_;
+    std::list<Entry> entries_;  // most recent first
+};
+
+ReadCache& Cache() {
+    static ReadCache cache;
+    return cache;
+}
+
+// The parsed file for reading, null when it does not read as loaded.
+std::shared_ptr<const Ini> LoadForReading(const QString& path) {
+    struct stat st {};
+    const QByteArray name = QFile::encodeName(path);
+    const bool regular = !path.isEmpty() && ::stat(name.constData(), &st) == 0 &&
+                         S_ISREG(st.st_mode);
+    if (regular)
+        if (auto kept = Cache().Find(path, st)) return kept;
+    auto ini = std::make_shared<Ini>();
+    if (Load(path, *ini) != LoadState::Loaded) return nullptr;
+    // Kept only when the file did not change while it was read.
+    struct stat after {};
+    if (regular && ::stat(name.constData(), &after) == 0 && after.st_ino == st.st_ino &&
+        after.st_size == st.st_size && after.st_mtim.tv_nsec == st.st_mtim.tv_nsec &&
+        after.st_mtim.tv_sec == st.st_mtim.tv_sec)
+        Cache().Keep(path, st, ini);
+    return ini;
 }
 
 // Names are written between brackets or before '='; characters that would
@@ -194,10 +274,10 @@ bool IniFile::ParseInteger(const QString& text, int* value) {
 }
 
 QString IniFile::ReadString(const QString& section, const QString& key, const QString& def) const {
-    Ini ini;
-    if (Load(path_, ini) != LoadState::Loaded) return def;
+    const auto ini = LoadForReading(path_);
+    if (!ini) return def;
     const char* v =
-        ini.ini.GetValue(CleanName(section, true).c_str(), CleanName(key, false).c_str(), nullptr);
+        ini->ini.GetValue(CleanName(section, true).c_str(), CleanName(key, false).c_str(), nullptr);
     if (!v) return def;
     return QString::fromUtf8(v).left(kMaxValueLength);
 }
@@ -213,23 +293,23 @@ bool IniFile::ReadBool(const QString& section, const QString& key, bool def) con
 }
 
 bool IniFile::ValueExists(const QString& section, const QString& key) const {
-    Ini ini;
-    if (Load(path_, ini) != LoadState::Loaded) return false;
-    return ini.ini.GetValue(CleanName(section, true).c_str(), CleanName(key, false).c_str(),
+    const auto ini = LoadForReading(path_);
+    if (!ini) return false;
+    return ini->ini.GetValue(CleanName(section, true).c_str(), CleanName(key, false).c_str(),
                             nullptr) != nullptr;
 }
 
 bool IniFile::SectionExists(const QString& section) const {
-    Ini ini;
-    if (Load(path_, ini) != LoadState::Loaded) return false;
-    return ini.ini.GetSection(CleanName(section, true).c_str()) != nullptr;
+    const auto ini = LoadForReading(path_);
+    if (!ini) return false;
+    return ini->ini.GetSection(CleanName(section, true).c_str()) != nullptr;
 }
 
 QStringList IniFile::ReadSection(const QString& section) const {
-    Ini ini;
-    if (Load(path_, ini) != LoadState::Loaded) return {};
+    const auto ini = LoadForReading(path_);
+    if (!ini) return {};
     CSimpleIniA::TNamesDepend keys;
-    ini.ini.GetAllKeys(CleanName(section, true).c_str(), keys);
+    ini->ini.GetAllKeys(CleanName(section, true).c_str(), keys);
     keys.sort(CSimpleIniA::Entry::LoadOrder());
     QStringList out;
     for (const auto& k : keys) out.append(QString::fromUtf8(k.pItem));

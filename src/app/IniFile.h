@@ -1,6 +1,8 @@
 // Access to an INI file (the settings file and the format file). Every call
-// opens the file, reads or writes, and closes it again; nothing is cached, so
-// a value written by one window is seen at once by the next reader.
+// reads or writes the file itself, so a value written by one window (or
+// another program) is seen at once by the next reader. Reads of a file that
+// is provably unchanged since the last read (same inode, size and times, and
+// those times not from the last two seconds) reuse what that read parsed.
 //
 // Rules: section and key names match without regard to case; blanks around
 // keys and values are dropped; a value read is cut to 2047 characters; an

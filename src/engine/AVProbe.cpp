@@ -78,6 +78,26 @@ bool TAVProbe::ProbeOpen(const QString& fileName, const QString& formatName) {
     return true;
 }
 
+bool TAVProbe::ProbeOpenFrom(TAVProbe& opened, const QString& fileName,
+                             const QString& formatName) {
+    if (&opened == this || !opened.input_.OpenedAsPlain(fileName, formatName))
+        return ProbeOpen(fileName, formatName);
+    ProbeDetach();
+    input_.TakeOver(opened.input_, nullptr);
+    fileName_ = fileName;
+    lastError_.clear();
+    opened.ProbeDetach();
+    return true;
+}
+
+std::unique_ptr<TMediaInput> TAVProbe::TakeInput() {
+    if (!input_.IsOpen()) return nullptr;
+    auto taken = std::make_unique<TMediaInput>();
+    taken->TakeOver(input_, nullptr);
+    fileName_.clear();
+    return taken;
+}
+
 void TAVProbe::ProbeDetach() {
     input_.Close();
     fileName_.clear();

@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <memory>
+
 namespace fw::engine {
 
 class TAVProbe {
@@ -18,6 +20,13 @@ class TAVProbe {
 
     // Releases whatever was open, then opens and analyses the file.
     bool ProbeOpen(const QString& fileName, const QString& formatName = {});
+    // The same, but when `opened` has just this file open (same format, the
+    // file unchanged since) its open file is taken over instead of being
+    // opened and analysed again; `opened` is then left closed.
+    bool ProbeOpenFrom(TAVProbe& opened, const QString& fileName, const QString& formatName = {});
+    // Hands the open file over to a conversion (the prober is left closed);
+    // null when nothing is open.
+    std::unique_ptr<TMediaInput> TakeInput();
     void ProbeDetach();
     bool IsOpen() const { return input_.IsOpen(); }
 
@@ -36,6 +45,8 @@ class TAVProbe {
 
     QString LastError() const { return lastError_; }
     // The open input, for engine parts that share it (nullptr when closed).
+    // Nothing may read packets from it: a task's open input goes on to its
+    // conversion (TakeInput), which reads the file from its start.
     AVFormatContext* Context() const { return input_.Context(); }
 
   private:

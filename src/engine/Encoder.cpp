@@ -28,6 +28,9 @@ struct TFFmpegEncoder::Run {
         TInputOptions input;
         bool hasOutput = false;
         TOutputOptions output;
+        // The task's input as its prober opened it; the conversion thread
+        // that takes the task takes this too.
+        std::unique_ptr<TMediaInput> opened;
     };
     std::vector<Spec> specs;
     bool preview = false;
@@ -109,12 +112,16 @@ void TFFmpegEncoder::ClearTasks() {
     tasks_.clear();
 }
 
-int TFFmpegEncoder::AddTask(const QString& fileName, const TInputOptions& options) {
+int TFFmpegEncoder::AddTask(const QString& fileName, const TInputOptions& options,
+                            TAVProbe* openedBy) {
     auto task = std::make_unique<Task>();
     task->fileName = fileName;
     task->input = options;
     task->input.FileName = fileName;
-    if (!task->prober->ProbeOpen(fileName, options.FileFormat)) {
+    const bool opened =
+        openedBy ? task->prober->ProbeOpenFrom(*openedBy, fileName, options.FileFormat)
+                 : task->prober->ProbeOpen(fileName, options.FileFormat);
+    if (!opened) {
         lastError_ = task->prober->LastError();
         return -1;
     }
@@ -169,7 +176,8 @@ void TFFmpegEncoder::StartTask(int concurrent) {
     if (working_) throw FFmpegException("Cannot StartTask while working.");
     JoinThreads();
     auto run = std::make_shared<Run>();
-    for (const auto& t : tasks_) run->specs.push_back({t->input, t->hasOutput, t->output});
+    for (const auto& t : tasks_)
+        run->specs.push_back({t->input, t->hasOutput, t->output, t->prober->TakeInput()});
     run->preview = PreviewBitmap;
     run->bands = HookInBands;
     run->interval = ProgressInterval > 0 ? ProgressInterval : 500;
@@ -303,7 +311,8 @@ void TFFmpegEncoder::Worker(std::shared_ptr<Run> run) {
     for (;;) {
         const int i = run->next.fetch_add(1);
         if (i >= count) break;
-        const Run::Spec& spec = run->specs[size_t(i)];
+        // Task i is this thread's alone (next hands each index out once).
+        Run::Spec& spec = run->specs[size_t(i)];
         TTerminateInfo info;
         info.TaskIndex = i;
         if (run->stop) {
@@ -312,7 +321,8 @@ void TFFmpegEncoder::Worker(std::shared_ptr<Run> run) {
             info.Failed = true;
             info.ErrorText = QString("No output file set for task %1.").arg(i);
         } else {
-            const TTranscodeResult r = RunTranscode(host, i, spec.input, spec.output);
+            const TTranscodeResult r =
+                RunTranscode(host, i, spec.input, spec.output, std::move(spec.opened));
             info.Finished = r.Finished;
             info.Failed = r.Failed;
             info.ErrorText = r.ErrorText;

@@ -69,13 +69,18 @@ class TFFmpegEncoder : public QObject {
     // Empties the task list; throws "Cannot ClearTasks while working." during a run.
     void ClearTasks();
     // Opens the input; the new task's index, or a negative number when the
-    // file cannot be opened (LastError() then holds the reason).
-    int AddTask(const QString& fileName, const TInputOptions& options = {});
+    // file cannot be opened (LastError() then holds the reason). When
+    // `openedBy` has just this file open (as EncoderProber() has after a
+    // task's preparation), the task takes that open file over instead of
+    // opening it again.
+    int AddTask(const QString& fileName, const TInputOptions& options = {},
+                TAVProbe* openedBy = nullptr);
     // Sets the task's output. Throws for a task index that does not exist.
     bool SetOutputFile(int task, const QString& fileName, const TOutputOptions& options);
     void RemoveTask(int task);
     int TaskCount() const;
-    // The prober of a task's input, open on the file since AddTask.
+    // The prober of a task's input, open on the file from AddTask until
+    // StartTask hands the open file on to the task's conversion.
     TAVProbe& TaskInputProber(int task, int input = 0);
     TAVProbe& EncoderProber() { return prober_; }
     QString LastError() const { return lastError_; }

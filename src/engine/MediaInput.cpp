@@ -23,6 +23,20 @@ QString SourceFileProblem(const QString& fileName) {
     return QStringLiteral("is not a regular file");
 }
 
+namespace {
+
+// Size and modification time (ns) of a regular file; false for anything else.
+bool FileStamp(const QString& fileName, int64_t* size, int64_t* modifiedNs) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(fileName).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    *size = st.st_size;
+    *modifiedNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return true;
+}
+
+}  // namespace
+
 int TMediaInput::Interrupt(void* opaque) {
     const auto* self = static_cast<const TMediaInput*>(opaque);
     return self->stop_ && self->stop_->load(std::memory_order_relaxed) ? 1 : 0;
@@ -32,6 +46,10 @@ bool TMediaInput::Open(const QString& fileName, const QString& formatName, Dict*
                        const std::atomic<bool>* stop, QString* error) {
     ctx_.reset();
     stop_ = stop;
+    plain_ = (!options || options->Count() == 0) &&
+             FileStamp(fileName, &size_, &modifiedNs_);
+    fileName_ = fileName;
+    formatName_ = formatName.trimmed();
     if (const QString problem = SourceFileProblem(fileName); !problem.isEmpty()) {
         if (error) *error = QString("%1: %2").arg(fileName, problem);
         return false;
@@ -74,6 +92,29 @@ bool TMediaInput::Open(const QString& fileName, const QString& formatName, Dict*
     }
     ctx_ = std::move(ctx);
     return true;
+}
+
+void TMediaInput::TakeOver(TMediaInput& other, const std::atomic<bool>* stop) {
+    if (&other == this) {
+        stop_ = stop;
+        return;
+    }
+    ctx_ = std::move(other.ctx_);
+    if (ctx_) ctx_->interrupt_callback.opaque = this;
+    stop_ = stop;
+    fileName_ = std::move(other.fileName_);
+    formatName_ = std::move(other.formatName_);
+    plain_ = other.plain_;
+    size_ = other.size_;
+    modifiedNs_ = other.modifiedNs_;
+    other.Close();
+    other.plain_ = false;
+}
+
+bool TMediaInput::OpenedAsPlain(const QString& fileName, const QString& formatName) const {
+    int64_t size = -1, modified = 0;
+    return ctx_ && plain_ && fileName == fileName_ && formatName.trimmed() == formatName_ &&
+           FileStamp(fileName, &size, &modified) && size == size_ && modified == modifiedNs_;
 }
 
 int64_t TMediaInput::StartTime() const {

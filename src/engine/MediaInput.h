@@ -31,6 +31,14 @@ class TMediaInput {
     bool Open(const QString& fileName, const QString& formatName, Dict* options,
               const std::atomic<bool>* stop, QString* error);
     void Close() { ctx_.reset(); }
+    // Takes over the file `other` has open (other is left closed), so that it
+    // is not opened and analysed a second time; blocking reads then stop on
+    // `stop`. Only for an input nothing has read packets from yet.
+    void TakeOver(TMediaInput& other, const std::atomic<bool>* stop);
+    // Whether this input was opened by name and format with no demuxer
+    // options, and the file still has the size and modification time it had
+    // then: an input another Open of the same file could take over instead.
+    bool OpenedAsPlain(const QString& fileName, const QString& formatName) const;
 
     AVFormatContext* Context() const { return ctx_.get(); }
     bool IsOpen() const { return ctx_ != nullptr; }
@@ -42,6 +50,10 @@ class TMediaInput {
     static int Interrupt(void* opaque);
     InputContextPtr ctx_;
     const std::atomic<bool>* stop_ = nullptr;
+    // What Open was given and found, for OpenedAsPlain.
+    QString fileName_, formatName_;
+    bool plain_ = false;
+    int64_t size_ = -1, modifiedNs_ = 0;
 };
 
 // Decoder of one stream. Frames come out with `pts` set to the best-effort

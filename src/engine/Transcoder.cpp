@@ -73,8 +73,9 @@ struct OutStream {
 
 class Transcoder {
   public:
-    Transcoder(ITranscodeHost& host, int task, const TInputOptions& in, const TOutputOptions& out)
-        : host_(host), task_(task), inOpts_(in), outOpts_(out) {}
+    Transcoder(ITranscodeHost& host, int task, const TInputOptions& in, const TOutputOptions& out,
+               std::unique_ptr<TMediaInput> opened)
+        : host_(host), task_(task), inOpts_(in), outOpts_(out), opened_(std::move(opened)) {}
     ~Transcoder() {
         // The hook stage's worker goes first, then the muxer closes the file,
         // then (member order) the output file removes it unless committed.
@@ -133,6 +134,7 @@ class Transcoder {
     QString error_;
 
     TMediaInput input_;
+    std::unique_ptr<TMediaInput> opened_;  // the prober's open input, until OpenInput
     TTimeLine timeLine_;
     bool seeked_ = false;          // reading began at a seek to the start time
     bool anyBeforeStart_ = false;  // frames were decoded before the start
@@ -220,7 +222,10 @@ TTranscodeResult Transcoder::Run() {
 
 bool Transcoder::OpenInput() {
     const QString file = inPlan_.FileName;
-    if (!input_.Open(file, inPlan_.Format, &inPlan_.FormatOptions, &host_.StopFlag(), &error_))
+    const std::unique_ptr<TMediaInput> opened = std::move(opened_);
+    if (opened && inPlan_.FormatOptions.Count() == 0 && opened->OpenedAsPlain(file, inPlan_.Format))
+        input_.TakeOver(*opened, &host_.StopFlag());
+    else if (!input_.Open(file, inPlan_.Format, &inPlan_.FormatOptions, &host_.StopFlag(), &error_))
         return false;
     AVFormatContext* ic = input_.Context();
     const int64_t inputStart = input_.StartTime();
@@ -1052,9 +1057,9 @@ bool Transcoder::ChooseFreeName(QString* name) {
 }  // namespace
 
 TTranscodeResult RunTranscode(ITranscodeHost& host, int taskIndex, const TInputOptions& in,
-                              const TOutputOptions& out) {
+                              const TOutputOptions& out, std::unique_ptr<TMediaInput> opened) {
     try {
-        Transcoder t(host, taskIndex, in, out);
+        Transcoder t(host, taskIndex, in, out, std::move(opened));
         return t.Run();
     } catch (const std::bad_alloc&) {
         TTranscodeResult r;

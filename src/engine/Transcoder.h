@@ -9,9 +9,12 @@
 #pragma once
 
 #include "engine/EngineTypes.h"
+#include "engine/MediaInput.h"
 #include "engine/TranscodeHost.h"
 
 #include <QString>
+
+#include <memory>
 
 namespace fw::engine {
 
@@ -23,7 +26,12 @@ struct TTranscodeResult {
 };
 
 // Runs the conversion of task `taskIndex` to its end, a failure or a stop.
+// `opened`, when given, is the input already open on the source (from the
+// task's prober, nothing read from it yet); it is used instead of opening the
+// file again when it was opened by the same name and format without options
+// and the file has not changed since.
 TTranscodeResult RunTranscode(ITranscodeHost& host, int taskIndex, const TInputOptions& in,
-                              const TOutputOptions& out);
+                              const TOutputOptions& out,
+                              std::unique_ptr<TMediaInput> opened = nullptr);
 
 }  // namespace fw::engine

@@ -113,7 +113,9 @@ TRunStart StartRun(TaskListModel& list, engine::TFFmpegEncoder& encoder, IPrompt
         try {
             const TPreparedTask task = PrepareTask(list, row, encoder.EncoderProber(), prompts,
                                                    overrides, run.OutputPaths);
-            const int index = encoder.AddTask(task.Input.FileName, task.Input);
+            // The task takes over the file its preparation just opened.
+            const int index =
+                encoder.AddTask(task.Input.FileName, task.Input, &encoder.EncoderProber());
             if (index < 0)
                 throw OptionsError(QString("Cannot open the source file: %1")
                                        .arg(encoder.EncoderProber().LastError())

@@ -7,9 +7,11 @@
 #include <QFile>
 #include <QProcess>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -119,6 +121,40 @@ TEST(IniFile, WritesKeepEverythingElseAndAreSeenAtOnce) {
     EXPECT_EQ(QDir(tmp.Path()).entryList(QDir::Files | QDir::Hidden),
               QStringList({"s.ini", "s.ini.damaged", "s.ini.lock"}));
     EXPECT_EQ(ReadText(tmp.File("s.ini.damaged")), QByteArray(kFixture));
+}
+
+// Reads of a file left alone reuse the last parse; any change to it, even one
+// that keeps its size and puts its modification time back, is seen at once.
+TEST(IniFile, ChangesInPlaceAreSeenAtOnceByLaterReads) {
+    TempDir tmp;
+    const QString path = tmp.File("s.ini");
+    WriteText(path, "[settings]\ndec=42\nname=abc\n");
+    IniFile ini(path);
+    EXPECT_EQ(ini.ReadInteger("settings", "dec", 0), 42);  // too new to be kept
+    // Old enough now for the parse to be kept.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    EXPECT_EQ(ini.ReadInteger("settings", "dec", 0), 42);
+    EXPECT_EQ(ini.ReadString("settings", "name", ""), "abc");
+
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+    {
+        QFile f(path);  // the same inode, rewritten with the same size
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek(16));
+        ASSERT_EQ(f.write("7"), 1);
+    }
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    EXPECT_EQ(ini.ReadInteger("settings", "dec", 0), 47);
+    EXPECT_EQ(ini.ReadString("settings", "name", ""), "abc");
+
+    // Our own writes, and a file that goes away.
+    ASSERT_TRUE(ini.WriteInteger("settings", "dec", 48));
+    EXPECT_EQ(ini.ReadInteger("settings", "dec", 0), 48);
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_EQ(ini.ReadInteger("settings", "dec", 5), 5);
+    EXPECT_FALSE(ini.SectionExists("settings"));
 }
 
 TEST(IniFile, ValuesCannotBreakTheFile) {

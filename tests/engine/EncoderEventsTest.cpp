@@ -351,6 +351,46 @@ TEST(EncoderControl, DestroyingARunningEncoderStopsIt) {
     EXPECT_TRUE(FilesIn(dir.Path()).isEmpty());
 }
 
+// A task's file is opened and analysed once: AddTask takes over the file its
+// preparation opened, and the conversion the task's. A source that changed in
+// between is opened afresh, so what converts is the file as it is now.
+TEST(EncoderTasks, TheOpenFileGoesOnUnlessTheSourceChanged) {
+    EnsureApp();
+    TempDir dir;
+    const QString kept = dir.File("kept.mp4"), changed = dir.File("changed.mp4");
+    ASSERT_TRUE(QFile::copy(SharedClips().av, kept));      // 320x240
+    ASSERT_TRUE(QFile::copy(SharedClips().av, changed));
+    TFFmpegEncoder enc;
+    ASSERT_TRUE(enc.EncoderProber().ProbeOpen(kept));
+    // Another file: opened on its own, the prepared one left as it is.
+    ASSERT_EQ(enc.AddTask(changed, {}, &enc.EncoderProber()), 0);
+    EXPECT_EQ(enc.EncoderProber().ProbeFileName(), kept);
+    ASSERT_EQ(enc.AddTask(kept, {}, &enc.EncoderProber()), 1);
+    EXPECT_EQ(enc.EncoderProber().ProbeFileName(), QString());  // taken over
+    EXPECT_EQ(enc.TaskInputProber(1).ProbeFileName(), kept);
+    EXPECT_EQ(enc.TaskInputProber(1).ReadVideoInfo().Width, 320);
+
+    // Replaced in place by another clip (160x120) after the task was added.
+    {
+        QFile src(SharedClips().small), dst(changed);
+        ASSERT_TRUE(src.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(dst.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_GT(dst.write(src.readAll()), 0);
+    }
+    enc.SetOutputFile(0, dir.File("out0.mp4"), Mpeg4());
+    enc.SetOutputFile(1, dir.File("out1.mp4"), Mpeg4());
+    const auto r = RunBatch(enc);
+    ASSERT_EQ(r.terminates.size(), 3u);
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(r.terminates[size_t(i)].Finished) << r.terminates[size_t(i)].ErrorText.toStdString();
+    TAVProbe out;
+    ASSERT_TRUE(out.ProbeOpen(dir.File("out0.mp4")));
+    EXPECT_EQ(out.ReadVideoInfo().Width, 160);
+    ASSERT_TRUE(out.ProbeOpen(dir.File("out1.mp4")));
+    EXPECT_EQ(out.ReadVideoInfo().Width, 320);
+    EXPECT_NEAR(out.ReadFileInfo().Duration / 1e6, 2.0, 0.1);
+}
+
 TEST(EncoderOutput, NeverOverwritesAndTheBatchGoesOn) {
     EnsureApp();
     TempDir dir;
