@@ -4,6 +4,48 @@
 
 namespace fw::engine {
 
+namespace {
+
+// Whether `filter` is "name=A:B..." with whole numbers A and B; they go to *w, *h.
+bool SizeArguments(const QString& filter, const QString& name, int* w, int* h,
+                   QStringList* rest) {
+    if (!filter.startsWith(name + '=')) return false;
+    QStringList args = filter.mid(name.size() + 1).split(':');
+    if (args.size() < 2) return false;
+    bool okW = false, okH = false;
+    *w = args[0].toInt(&okW);
+    *h = args[1].toInt(&okH);
+    args.remove(0, 2);
+    *rest = args;
+    return okW && okH && *w > 0 && *h > 0;
+}
+
+// The caller's filters without the pads that add no border. The picture's size
+// is followed through scales to whole-number sizes; after any other filter it
+// is no longer known and the rest is kept as it is.
+QString WithoutEmptyPads(const QString& filters, int w, int h) {
+    if (filters.isEmpty()) return filters;
+    QStringList kept;
+    bool known = w > 0 && h > 0;
+    for (const QString& f : filters.split(',')) {
+        int fw = 0, fh = 0;
+        QStringList rest;
+        if (known && SizeArguments(f, "pad", &fw, &fh, &rest) && fw == w && fh == h &&
+            (rest == QStringList{"0", "0"} || rest == QStringList{"0", "0", "black"}))
+            continue;
+        kept << f;
+        if (SizeArguments(f, "scale", &fw, &fh, &rest) &&
+            (rest.isEmpty() || (rest.size() == 1 && rest[0].startsWith("flags=")))) {
+            w = fw, h = fh;
+        } else {
+            known = false;
+        }
+    }
+    return kept.join(',');
+}
+
+}  // namespace
+
 QString VideoFilterChain(const TVideoChainSpec& s) {
     QStringList f;
     if (s.CropTop > 0 || s.CropBottom > 0 || s.CropLeft > 0 || s.CropRight > 0)
@@ -22,7 +64,11 @@ QString VideoFilterChain(const TVideoChainSpec& s) {
         a.replace(':', '/');
         f << "setdar=dar=" + a;
     }
-    if (!s.Filters.isEmpty()) f << s.Filters;
+    // The picture's size where the caller's filters begin.
+    int w = s.SourceWidth - s.CropLeft - s.CropRight, h = s.SourceHeight - s.CropTop - s.CropBottom;
+    if (s.SourceWidth <= 0 || s.SourceHeight <= 0) w = h = 0;
+    if (s.Width > 0 && s.Height > 0) w = s.Width, h = s.Height;
+    if (const QString own = WithoutEmptyPads(s.Filters, w, h); !own.isEmpty()) f << own;
     if (s.RateNum > 0 && s.RateDen > 0) f << QString("fps=fps=%1/%2").arg(s.RateNum).arg(s.RateDen);
     if (s.EncoderWidth > 0 && s.EncoderHeight > 0 && !s.EncoderPixelFormat.isEmpty()) {
         f << QString("scale=%1:%2:flags=bicubic").arg(s.EncoderWidth).arg(s.EncoderHeight);

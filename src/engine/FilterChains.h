@@ -15,10 +15,15 @@
 namespace fw::engine {
 
 struct TVideoChainSpec {
+    int SourceWidth = 0, SourceHeight = 0;  // the frames as they come in; 0: not known
     int CropTop = 0, CropBottom = 0, CropLeft = 0, CropRight = 0;  // source pixels
     int Width = 0, Height = 0;                                     // 0: keep the size
     QString Aspect;                                                // "16:9", "1.333"; empty: keep
-    QString Filters;               // the caller's chain, e.g. letterbox pads
+    // The caller's chain, e.g. letterbox pads. A pad that adds no border
+    // ("pad=W:H:0:0", optionally ":black", at the size the picture already
+    // has) is left out: the pad filter copies every frame a decoder still
+    // holds, for nothing.
+    QString Filters;
     int RateNum = 0, RateDen = 0;  // constant frame rate; 0: frames keep their times
     // Once the encoder is open its picture is fixed: a source that changes
     // size or format mid-stream is scaled back to it.

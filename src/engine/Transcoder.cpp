@@ -336,6 +336,8 @@ std::unique_ptr<OutStream> Transcoder::NewStream(int inIndex, AVMediaType type) 
 bool Transcoder::BuildVideoGraph(OutStream& os, int w, int h, int fmt, AVRational sar) {
     const TOutputPlan& p = outPlan_;
     TVideoChainSpec chain;
+    chain.SourceWidth = w;
+    chain.SourceHeight = h;
     chain.CropTop = p.CropTop;
     chain.CropBottom = p.CropBottom;
     chain.CropLeft = p.CropLeft;

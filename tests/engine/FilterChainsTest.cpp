@@ -45,6 +45,38 @@ TEST(FilterChains, VideoChainOrder) {
     for (const Case& c : cases) EXPECT_EQ(VideoFilterChain(c.spec), c.chain) << c.name;
 }
 
+// A pad that adds no border is left out (the filter would copy every frame);
+// one whose input size is not known for sure is kept.
+TEST(FilterChains, PadsWithoutABorderAreLeftOut) {
+    struct Case {
+        const char* name;
+        int sourceW, sourceH, width, height;
+        const char* filters;
+        const char* chain;
+    };
+    const Case cases[] = {
+        {"after the scale", 1920, 1080, 1280, 720, "pad=1280:720:0:0",
+         "scale=1280:720:flags=bicubic"},
+        {"at the source size, black", 640, 480, 0, 0, "pad=640:480:0:0:black", ""},
+        {"a border is kept", 640, 480, 0, 0, "pad=640:490:0:5", "pad=640:490:0:5"},
+        {"another size is kept", 640, 480, 0, 0, "pad=641:480:0:0", "pad=641:480:0:0"},
+        {"source size unknown", 0, 0, 0, 0, "pad=640:480:0:0", "pad=640:480:0:0"},
+        {"after the caller's scale", 640, 480, 0, 0, "scale=320:240,pad=320:240:0:0",
+         "scale=320:240"},
+        {"after a filter of unknown size", 640, 480, 0, 0,
+         "crop=320:240:0:0,pad=640:480:0:0", "crop=320:240:0:0,pad=640:480:0:0"},
+        {"a colour other than black is kept", 640, 480, 0, 0, "pad=640:480:0:0:red",
+         "pad=640:480:0:0:red"},
+    };
+    for (const Case& c : cases) {
+        TVideoChainSpec spec;
+        spec.SourceWidth = c.sourceW, spec.SourceHeight = c.sourceH;
+        spec.Width = c.width, spec.Height = c.height;
+        spec.Filters = c.filters;
+        EXPECT_EQ(VideoFilterChain(spec), c.chain) << c.name;
+    }
+}
+
 TEST(FilterChains, AudioChainOrderAndSourceArguments) {
     TAudioChainSpec s;
     s.SampleFormat = "fltp";
