@@ -91,29 +91,27 @@ LoadState Load(const QString& path, Ini& ini, bool* damaged = nullptr) {
     return state;
 }
 
-// What readers saw of a file, kept while the file provably stays the same:
-// the same inode, size, modification and status-change times. A file whose
-// times are within two seconds of when it was read is read again every time,
-// since a change in the same clock tick could leave all of them as they were;
-// our own writes replace the file, which gives it another inode. So a value
-// written by anyone is still seen by the very next read.
+// Whether two looks at a file found it the same: the same inode, size,
+// modification and status-change times.
+bool SameStamp(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// What readers parsed of a file, kept while the file's stamp stays the same.
+// A file whose times are within two seconds of when it was read is read again
+// every time, since a change in the same clock tick could leave its stamp as
+// it was; our own writes replace the file, which gives it another inode. So a
+// value written by anyone is still seen by the very next read.
 class ReadCache {
   public:
-    struct Entry {
-        QString path;
-        dev_t dev = 0;
-        ino_t ino = 0;
-        off_t size = 0;
-        timespec mtime{}, ctime{};
-        std::shared_ptr<const Ini> ini;
-    };
-
-    // The parsed file, or null when it is not loaded (see LoadState) or too new to keep.
+    // The parse kept for this stamp of the file, or null.
     std::shared_ptr<const Ini> Find(const QString& path, const struct stat& st) {
         std::lock_guard lock(mutex_);
         for (auto it = entries_.begin(); it != entries_.end(); ++it) {
             if (it->path != path) continue;
-            if (Same(*it, st)) return it->ini;
+            if (SameStamp(it->stamp, st)) return it->ini;
             entries_.erase(it);
             return nullptr;
         }
@@ -127,17 +125,15 @@ class ReadCache {
         std::lock_guard lock(mutex_);
         entries_.remove_if([&](const Entry& e) { return e.path == path; });
         if (entries_.size() >= 8) entries_.pop_back();
-        entries_.push_front({path, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim,
-                             std::move(ini)});
+        entries_.push_front({path, st, std::move(ini)});
     }
 
   private:
-    static bool Same(const Entry& e, const struct stat& st) {
-        return e.dev == st.st_dev && e.ino == st.st_ino && e.size == st.st_size &&
-               e.mtime.tv_sec == st.st_mtim.tv_sec && e.mtime.tv_nsec == st.st_mtim.tv_nsec &&
-               e.ctime.tv_sec == st.st_ctim.tv_sec && e.ctime.tv_nsec == st.st_ctim.tv_nsec;
-    }
-
+    struct Entry {
+        QString path;
+        struct stat stamp;
+        std::shared_ptr<const Ini> ini;
+    };
     std::mutex mutex_;
     std::list<Entry> entries_;  // most recent first
 };
@@ -159,9 +155,7 @@ std::shared_ptr<const Ini> LoadForReading(const QString& path) {
     if (Load(path, *ini) != LoadState::Loaded) return nullptr;
     // Kept only when the file did not change while it was read.
     struct stat after {};
-    if (regular && ::stat(name.constData(), &after) == 0 && after.st_ino == st.st_ino &&
-        after.st_size == st.st_size && after.st_mtim.tv_nsec == st.st_mtim.tv_nsec &&
-        after.st_mtim.tv_sec == st.st_mtim.tv_sec)
+    if (regular && ::stat(name.constData(), &after) == 0 && SameStamp(after, st))
         Cache().Keep(path, st, ini);
     return ini;
 }

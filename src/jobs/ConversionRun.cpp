@@ -118,7 +118,7 @@ TRunStart StartRun(TaskListModel& list, engine::TFFmpegEncoder& encoder, IPrompt
                 encoder.AddTask(task.Input.FileName, task.Input, &encoder.EncoderProber());
             if (index < 0)
                 throw OptionsError(QString("Cannot open the source file: %1")
-                                       .arg(encoder.EncoderProber().LastError())
+                                       .arg(encoder.LastError())
                                        .toStdString());
             encoder.SetOutputFile(index, task.OutputPath, task.Output);
             run.TaskToRow.append(row);

@@ -59,6 +59,13 @@ TEST_P(TimeLineTable, CorrectsOnlyWhatIsBroken) {
 
 constexpr int64_t kHour = 3'600'000;  // milliseconds
 
+// Stream 1 pauses for half a minute while stream 0 goes on.
+const std::vector<Packet> kPausing = {
+    {1, 0, 0, 20},          {0, 0, 0, 0},           {0, 5000, 5000, 0},
+    {0, 10000, 10000, 0},   {0, 15000, 15000, 0},   {0, 20000, 20000, 0},
+    {0, 25000, 25000, 0},   {0, 30000, 30000, 0},   {1, 30010, 30010, 20},
+};
+
 const TimeLineCase kCases[] = {
     {"SoundStampsPassUnchanged",
      {{0, 0, 40, 40}, {1, 0, 0, 23}, {0, 40, 80, 40}, {1, 23, 23, 23}, {0, 80, 120, 40}},
@@ -79,26 +86,7 @@ const TimeLineCase kCases[] = {
      {{0, 0, 0, 40}, {0, 40, 40, 40}, {0, 80, 80, 40}, {0, 120, 120, 40}},
      1},
     // One stream pauses for half a minute while the other goes on: nothing moves.
-    {"APausingStreamIsLeftAlone",
-     {{1, 0, 0, 20},
-      {0, 0, 0, 0},
-      {0, 5000, 5000, 0},
-      {0, 10000, 10000, 0},
-      {0, 15000, 15000, 0},
-      {0, 20000, 20000, 0},
-      {0, 25000, 25000, 0},
-      {0, 30000, 30000, 0},
-      {1, 30010, 30010, 20}},
-     {{1, 0, 0, 20},
-      {0, 0, 0, 0},
-      {0, 5000, 5000, 0},
-      {0, 10000, 10000, 0},
-      {0, 15000, 15000, 0},
-      {0, 20000, 20000, 0},
-      {0, 25000, 25000, 0},
-      {0, 30000, 30000, 0},
-      {1, 30010, 30010, 20}},
-     0},
+    {"APausingStreamIsLeftAlone", kPausing, kPausing, 0},
     // A presentation time a day from its decode time is dropped.
     {"AFarPresentationTimeIsDropped",
      {{0, 0, 0, 40}, {0, 40, 24 * kHour, 40}, {0, 80, 80, 40}},
