@@ -8,9 +8,9 @@
 //
 // Run it on an X server (QT_QPA_PLATFORM=xcb) with SDL_AUDIODRIVER=dummy and a
 // private XDG_CONFIG_HOME and HOME; it answers every message box itself.
-#include "app/WinErrorHandler.h"
+#include "widgets/WinErrorHandler.h"
 #include "app/WinMain.h"
-#include "editors/WinPlayerView.h"
+#include "widgets/WinPlayerView.h"
 #include "engine/Player.h"
 #include "platform/PowerOff.h"
 #include "platform/Prompts.h"

@@ -1,7 +1,7 @@
 #include "app/Skins.h"
 
-#include "app/GlobalUnit.h"
-#include "app/IniFile.h"
+#include "settings/GlobalUnit.h"
+#include "settings/IniFile.h"
 
 namespace fw {
 

@@ -1,6 +1,6 @@
 #include "app/WinPrompts.h"
 
-#include "app/WinPlacement.h"
+#include "widgets/WinPlacement.h"
 #include "editors/directory.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "app/WinTaskList.h"
 
-#include "app/WinListLook.h"
+#include "widgets/WinListLook.h"
 
 #include "jobs/TaskList.h"
 

@@ -2,10 +2,10 @@
 // title, the main window (with any files named on the command line added as
 // "&Add" adds them) and the message loop.
 #include "app/WinCover.h"
-#include "app/WinErrorHandler.h"
+#include "widgets/WinErrorHandler.h"
 #include "app/WinMain.h"
 #include "app/WinPrompts.h"
-#include "app/WinResources.h"
+#include "widgets/WinResources.h"
 #include "platform/PowerOff.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "cli/CliSession.h"
 
-#include "app/FormatFileInstall.h"
+#include "settings/FormatFileInstall.h"
 #include "engine/EngineLoader.h"
 #include "platform/Platform.h"
 

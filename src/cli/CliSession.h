@@ -4,7 +4,7 @@
 // libraries are checked.
 #pragma once
 
-#include "app/GlobalUnit.h"
+#include "settings/GlobalUnit.h"
 
 #include <memory>
 

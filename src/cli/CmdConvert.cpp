@@ -8,8 +8,8 @@
 #include "cli/FileEdits.h"
 #include "cli/StopSignals.h"
 
-#include "app/GlobalUnit.h"
-#include "app/IniFile.h"
+#include "settings/GlobalUnit.h"
+#include "settings/IniFile.h"
 #include "effects/FrameHook.h"
 #include "engine/Encoder.h"
 #include "jobs/ConversionRun.h"

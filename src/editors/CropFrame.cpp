@@ -1,6 +1,6 @@
 #include "editors/CropFrame.h"
 
-#include "app/FitRect.h"
+#include "settings/FitRect.h"
 #include "editors/TrackerGeometry.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "editors/WinAbout.h"
 
-#include "app/GlobalUnit.h"
-#include "app/WinPlacement.h"
+#include "settings/GlobalUnit.h"
+#include "widgets/WinPlacement.h"
 
 #include <QIcon>
 #include <QMouseEvent>

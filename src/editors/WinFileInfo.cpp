@@ -1,7 +1,7 @@
 #include "editors/WinFileInfo.h"
 
-#include "app/WinErrorHandler.h"
-#include "app/WinFormControls.h"
+#include "widgets/WinErrorHandler.h"
+#include "widgets/WinFormControls.h"
 #include "editors/FileInfo.h"
 #include "platform/Prompts.h"
 

@@ -1,7 +1,7 @@
 #include "editors/directory.h"
 
-#include "app/WinErrorHandler.h"
-#include "app/WinPlacement.h"
+#include "widgets/WinErrorHandler.h"
+#include "widgets/WinPlacement.h"
 
 #include "platform/Platform.h"
 #include "platform/Prompts.h"

@@ -1,6 +1,6 @@
 #include "jobs/EncoderOptions.h"
 
-#include "app/IniFile.h"
+#include "settings/IniFile.h"
 #include "engine/AVProbe.h"
 #include "engine/OptionPlan.h"
 #include "jobs/OutputBounds.h"

@@ -1,7 +1,7 @@
 #include "jobs/OutputPath.h"
 
-#include "app/GlobalUnit.h"
-#include "app/IniFile.h"
+#include "settings/GlobalUnit.h"
+#include "settings/IniFile.h"
 #include "platform/Platform.h"
 #include "platform/Prompts.h"
 

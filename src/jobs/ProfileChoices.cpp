@@ -1,6 +1,6 @@
 #include "jobs/ProfileChoices.h"
 
-#include "app/IniFile.h"
+#include "settings/IniFile.h"
 #include "profiles/FormatFile.h"
 #include "profiles/ParameterTables.h"
 

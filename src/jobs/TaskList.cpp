@@ -1,7 +1,7 @@
 #include "jobs/TaskList.h"
 
-#include "app/GlobalUnit.h"
-#include "app/IniFile.h"
+#include "settings/GlobalUnit.h"
+#include "settings/IniFile.h"
 #include "engine/AVProbe.h"
 #include "engine/Encoder.h"
 #include "engine/MediaInput.h"

@@ -1,10 +1,10 @@
 #include "jobs/WinProgress.h"
 
-#include "app/FitRect.h"
-#include "app/WinErrorHandler.h"
-#include "app/WinFormControls.h"
-#include "app/WinPlacement.h"
-#include "editors/Snapshot.h"
+#include "settings/FitRect.h"
+#include "widgets/WinErrorHandler.h"
+#include "widgets/WinFormControls.h"
+#include "widgets/WinPlacement.h"
+#include "jobs/Snapshot.h"
 #include "engine/Encoder.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "profiles/FormatFile.h"
 
-#include "app/IniFile.h"
+#include "settings/IniFile.h"
 
 namespace fw {
 

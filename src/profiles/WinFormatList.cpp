@@ -1,9 +1,9 @@
 #include "profiles/WinFormatList.h"
 
-#include "app/WinListLook.h"
+#include "widgets/WinListLook.h"
 
-#include "app/GlobalUnit.h"
-#include "app/IniFile.h"
+#include "settings/GlobalUnit.h"
+#include "settings/IniFile.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -1,8 +1,8 @@
 #include "profiles/WinSettings.h"
 
-#include "app/GlobalUnit.h"
-#include "app/IniFile.h"
-#include "app/WinListLook.h"
+#include "settings/GlobalUnit.h"
+#include "settings/IniFile.h"
+#include "widgets/WinListLook.h"
 #include "platform/Prompts.h"
 #include "profiles/FormatFile.h"
 #include "profiles/WinFormatList.h"

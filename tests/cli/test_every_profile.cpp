@@ -1,7 +1,7 @@
 // Every profile of the shipped format file converts: its default rows, and
 // every video and audio encoder row it offers, through framewright-cli
 // convert; each output is checked with ffprobe.
-#include "app/IniFile.h"
+#include "settings/IniFile.h"
 #include "common/TestSupport.h"
 #include "profiles/FormatFile.h"
 #include "profiles/ParameterTables.h"

@@ -2,7 +2,7 @@
 // object created over it.
 #pragma once
 
-#include "app/GlobalUnit.h"
+#include "settings/GlobalUnit.h"
 #include "common/TestSupport.h"
 
 #include <QByteArray>

@@ -1,6 +1,6 @@
 // The editors' tests need an application object for their windows; they run
 // on the offscreen platform unless told otherwise.
-#include "app/WinErrorHandler.h"
+#include "widgets/WinErrorHandler.h"
 
 #include <gtest/gtest.h>
 

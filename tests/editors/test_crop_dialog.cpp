@@ -4,10 +4,10 @@
 // a file that cannot be opened, the preview following playback and the bar.
 #include "EditorFixture.h"
 
-#include "app/FitRect.h"
+#include "settings/FitRect.h"
 #include "editors/WinCrop.h"
 #include "editors/WinRectTracker.h"
-#include "editors/WinTrackBar.h"
+#include "widgets/WinTrackBar.h"
 #include "engine/Player.h"
 
 #include <QComboBox>

@@ -7,9 +7,9 @@
 #include "EditorFixture.h"
 
 #include "editors/WinCrop.h"
-#include "editors/WinPlayerView.h"
+#include "widgets/WinPlayerView.h"
 #include "editors/WinRectTracker.h"
-#include "editors/WinTrackBar.h"
+#include "widgets/WinTrackBar.h"
 #include "editors/WinTrim.h"
 #include "engine/Player.h"
 

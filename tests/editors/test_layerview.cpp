@@ -3,7 +3,7 @@
 // pictures handed over from another thread.
 #include "common/TestSupport.h"
 #include "effects/WaterMark.h"
-#include "effects/WinLayerView.h"
+#include "widgets/WinLayerView.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -1,5 +1,5 @@
 // The two-thumb range bar: its position rules, its change signal and the mouse.
-#include "effects/WinRangeBar.h"
+#include "widgets/WinRangeBar.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -5,8 +5,8 @@
 #include "EditorFixture.h"
 
 #include "editors/TrimRange.h"
-#include "editors/WinPlayerView.h"
-#include "editors/WinTrackBar.h"
+#include "widgets/WinPlayerView.h"
+#include "widgets/WinTrackBar.h"
 #include "editors/WinTrim.h"
 #include "engine/Player.h"
 

@@ -3,8 +3,8 @@
 // (adding, placing, re-rendering, ordering, deleting, restoring and saving).
 #include "WaterMarkFixture.h"
 
-#include "app/HelpPages.h"
-#include "app/WinErrorHandler.h"
+#include "settings/HelpPages.h"
+#include "widgets/WinErrorHandler.h"
 #include "effects/Adjustments.h"
 #include "effects/FrameHook.h"
 #include "jobs/TimeTexts.h"

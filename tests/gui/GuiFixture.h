@@ -2,7 +2,7 @@
 // prompts double answering every box and a power-off that only counts.
 #pragma once
 
-#include "app/IniFile.h"
+#include "settings/IniFile.h"
 #include "app/WinMain.h"
 #include "common/AppTestEnv.h"
 #include "common/EventWait.h"

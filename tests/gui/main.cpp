@@ -1,6 +1,6 @@
 // The window tests need an application object for their widgets; they run on
 // the offscreen platform unless told otherwise.
-#include "app/WinErrorHandler.h"
+#include "widgets/WinErrorHandler.h"
 
 #include <gtest/gtest.h>
 

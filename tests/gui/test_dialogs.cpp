@@ -2,8 +2,8 @@
 // output-folder and Help actions of the main window.
 #include "GuiFixture.h"
 
-#include "app/GlobalUnit.h"
-#include "app/HelpPages.h"
+#include "settings/GlobalUnit.h"
+#include "settings/HelpPages.h"
 #include "app/WinCover.h"
 #include "editors/WinAbout.h"
 #include "editors/directory.h"

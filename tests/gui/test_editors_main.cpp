@@ -4,13 +4,13 @@
 // (the converted file checked with the command line's snapshot and ffprobe).
 #include "GuiFixture.h"
 
-#include "app/FitRect.h"
+#include "settings/FitRect.h"
 #include "app/WinTaskList.h"
 #include "editors/EditorFixture.h"
 #include "editors/WinCrop.h"
-#include "editors/WinPlayerView.h"
+#include "widgets/WinPlayerView.h"
 #include "editors/WinRectTracker.h"
-#include "editors/WinTrackBar.h"
+#include "widgets/WinTrackBar.h"
 #include "editors/WinTrim.h"
 #include "engine/Encoder.h"
 #include "engine/Player.h"

@@ -4,8 +4,8 @@
 // opener.
 #include "GuiFixture.h"
 
-#include "app/HelpPages.h"
-#include "effects/WinWaterMark.h"
+#include "settings/HelpPages.h"
+#include "editors/WinWaterMark.h"
 #include "engine/Player.h"
 
 #include <QPushButton>

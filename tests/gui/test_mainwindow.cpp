@@ -4,7 +4,7 @@
 #include "GuiFixture.h"
 
 #include "app/Skins.h"
-#include "app/WinErrorHandler.h"
+#include "widgets/WinErrorHandler.h"
 #include "app/WinSkins.h"
 #include "app/WinTaskList.h"
 #include "engine/FFmpegException.h"

@@ -6,8 +6,8 @@
 
 #include "app/WinTaskList.h"
 #include "editors/WinFileInfo.h"
-#include "editors/WinPlayerView.h"
-#include "editors/WinTrackBar.h"
+#include "widgets/WinPlayerView.h"
+#include "widgets/WinTrackBar.h"
 #include "engine/Player.h"
 #include "jobs/WinProgress.h"
 

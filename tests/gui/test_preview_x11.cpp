@@ -4,7 +4,7 @@
 // set it also saves the panel and the window as pictures.
 #include "GuiFixture.h"
 
-#include "editors/WinPlayerView.h"
+#include "widgets/WinPlayerView.h"
 #include "engine/Player.h"
 
 #include <QScreen>

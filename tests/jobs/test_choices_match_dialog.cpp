@@ -1,7 +1,7 @@
 // A profile whose choices were never stored converts with its default rows;
 // those must give exactly what the settings dialog would store for them after
 // its Default button, for every shipped profile.
-#include "app/IniFile.h"
+#include "settings/IniFile.h"
 #include "common/TestSupport.h"
 #include "jobs/ProfileChoices.h"
 #include "profiles/FormatCatalogue.h"

@@ -1,7 +1,7 @@
 // The conversion session draws each task's watermark items at seconds of the
 // source: a trimmed row's frames are moved by its trim start, and a file's own
 // start time does not move them.
-#include "app/IniFile.h"
+#include "settings/IniFile.h"
 #include "common/AppTestEnv.h"
 #include "engine/Encoder.h"
 #include "jobs/ConversionRun.h"

@@ -1,5 +1,5 @@
 // Option synthesis: the profile and stored choices become encoder records.
-#include "app/IniFile.h"
+#include "settings/IniFile.h"
 #include "common/TestSupport.h"
 #include "jobs/EncoderOptions.h"
 #include "platform/Prompts.h"

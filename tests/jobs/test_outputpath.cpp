@@ -1,4 +1,4 @@
-#include "app/GlobalUnit.h"
+#include "settings/GlobalUnit.h"
 #include "common/AppTestEnv.h"
 #include "jobs/OutputPath.h"
 #include "platform/Prompts.h"

@@ -1,6 +1,6 @@
 // Adding files to the task list and registering a run, against the real
 // engine and small generated clips.
-#include "app/IniFile.h"
+#include "settings/IniFile.h"
 #include "common/AppTestEnv.h"
 #include "engine/Encoder.h"
 #include "jobs/ConversionRun.h"

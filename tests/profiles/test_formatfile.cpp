@@ -1,4 +1,4 @@
-#include "app/IniFile.h"
+#include "settings/IniFile.h"
 #include "common/AppTestEnv.h"
 #include "profiles/FormatFile.h"
 #include "profiles/Validators.h"

@@ -1,6 +1,6 @@
 // The bounds of the output parameters: what is refused, with which message,
 // and that nothing the shipped format file offers is refused.
-#include "app/IniFile.h"
+#include "settings/IniFile.h"
 #include "common/TestSupport.h"
 #include "profiles/FormatCatalogue.h"
 #include "profiles/FormatFile.h"

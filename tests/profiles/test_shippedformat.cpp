@@ -2,8 +2,8 @@
 // every list item is something the settings dialog can store, and every
 // default row exists. (Whether each row really converts is checked by the
 // conversion tests.)
-#include "app/FormatFileInstall.h"
-#include "app/IniFile.h"
+#include "settings/FormatFileInstall.h"
+#include "settings/IniFile.h"
 #include "common/TestSupport.h"
 #include "profiles/FormatCatalogue.h"
 #include "profiles/FormatFile.h"

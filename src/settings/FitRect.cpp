@@ -1,4 +1,4 @@
-#include "app/FitRect.h"
+#include "settings/FitRect.h"
 
 #include <cmath>
 

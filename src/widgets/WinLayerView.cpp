@@ -1,6 +1,6 @@
-#include "effects/WinLayerView.h"
+#include "widgets/WinLayerView.h"
 
-#include "app/FitRect.h"
+#include "settings/FitRect.h"
 #include "effects/WaterMark.h"
 #include "effects/WaterMarkItems.h"
 

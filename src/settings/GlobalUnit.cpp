@@ -1,6 +1,6 @@
-#include "app/GlobalUnit.h"
+#include "settings/GlobalUnit.h"
 
-#include "app/HelpPages.h"
+#include "settings/HelpPages.h"
 
 #include "platform/Platform.h"
 

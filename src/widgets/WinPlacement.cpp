@@ -1,4 +1,4 @@
-#include "app/WinPlacement.h"
+#include "widgets/WinPlacement.h"
 
 #include <QApplication>
 #include <QMainWindow>

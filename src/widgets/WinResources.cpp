@@ -1,4 +1,4 @@
-#include "app/WinResources.h"
+#include "widgets/WinResources.h"
 
 #include <QtGlobal>
 

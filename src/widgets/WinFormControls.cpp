@@ -1,6 +1,6 @@
-#include "app/WinFormControls.h"
+#include "widgets/WinFormControls.h"
 
-#include "app/WinErrorHandler.h"
+#include "widgets/WinErrorHandler.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "app/IniFile.h"
+#include "settings/IniFile.h"
 
 // The data is handled as UTF-8 bytes; no wide-character conversion is needed.
 // Debian's SimpleIni keeps its template bodies behind SI_IMPLEMENTATION (its

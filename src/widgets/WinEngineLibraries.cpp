@@ -1,4 +1,4 @@
-#include "app/WinEngineLibraries.h"
+#include "widgets/WinEngineLibraries.h"
 
 #include "engine/EngineLoader.h"
 #include "platform/Platform.h"

@@ -1,4 +1,4 @@
-#include "app/ErrorText.h"
+#include "settings/ErrorText.h"
 
 namespace fw {
 

@@ -4,7 +4,7 @@
 // works); GlobalObjectScope creates and destroys it.
 #pragma once
 
-#include "app/IniFile.h"
+#include "settings/IniFile.h"
 
 #include <QString>
 

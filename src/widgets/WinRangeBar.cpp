@@ -1,4 +1,4 @@
-#include "effects/WinRangeBar.h"
+#include "widgets/WinRangeBar.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -1,7 +1,7 @@
-#include "editors/Snapshot.h"
+#include "jobs/Snapshot.h"
 
-#include "app/GlobalUnit.h"
-#include "app/IniFile.h"
+#include "settings/GlobalUnit.h"
+#include "settings/IniFile.h"
 #include "jobs/OutputPath.h"
 #include "platform/Platform.h"
 #include "platform/Prompts.h"

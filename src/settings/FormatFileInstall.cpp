@@ -1,6 +1,6 @@
-#include "app/FormatFileInstall.h"
+#include "settings/FormatFileInstall.h"
 
-#include "app/GlobalUnit.h"
+#include "settings/GlobalUnit.h"
 #include "platform/Platform.h"
 
 #include <QFile>

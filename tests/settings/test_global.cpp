@@ -1,7 +1,7 @@
-#include "app/ErrorText.h"
-#include "app/FitRect.h"
-#include "app/FormatFileInstall.h"
-#include "app/GlobalUnit.h"
+#include "settings/ErrorText.h"
+#include "settings/FitRect.h"
+#include "settings/FormatFileInstall.h"
+#include "settings/GlobalUnit.h"
 #include "common/AppTestEnv.h"
 #include "platform/Platform.h"
 

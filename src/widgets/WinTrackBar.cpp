@@ -1,4 +1,4 @@
-#include "editors/WinTrackBar.h"
+#include "widgets/WinTrackBar.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "app/WinErrorHandler.h"
+#include "widgets/WinErrorHandler.h"
 
-#include "app/ErrorText.h"
+#include "settings/ErrorText.h"
 #include "engine/FFmpegException.h"
 #include "platform/Prompts.h"
 

@@ -3,8 +3,8 @@
 // and a file that cannot be written.
 #include "common/AppTestEnv.h"
 
-#include "app/IniFile.h"
-#include "editors/Snapshot.h"
+#include "settings/IniFile.h"
+#include "jobs/Snapshot.h"
 #include "platform/Prompts.h"
 
 #include <QFileInfo>

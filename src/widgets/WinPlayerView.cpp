@@ -1,6 +1,6 @@
-#include "editors/WinPlayerView.h"
+#include "widgets/WinPlayerView.h"
 
-#include "app/FitRect.h"
+#include "settings/FitRect.h"
 
 #include <QPainter>
 #include <QResizeEvent>
