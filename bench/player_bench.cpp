@@ -8,12 +8,12 @@
 //
 // Run it on an X server (QT_QPA_PLATFORM=xcb) with SDL_AUDIODRIVER=dummy and a
 // private XDG_CONFIG_HOME and HOME; it answers every message box itself.
-#include "widgets/WinErrorHandler.h"
 #include "app/WinMain.h"
-#include "widgets/WinPlayerView.h"
 #include "engine/Player.h"
 #include "platform/PowerOff.h"
 #include "platform/Prompts.h"
+#include "widgets/WinErrorHandler.h"
+#include "widgets/WinPlayerView.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

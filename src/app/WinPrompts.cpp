@@ -1,7 +1,7 @@
 #include "app/WinPrompts.h"
 
-#include "widgets/WinPlacement.h"
 #include "editors/directory.h"
+#include "widgets/WinPlacement.h"
 
 #include <QApplication>
 #include <QFileDialog>

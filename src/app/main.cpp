@@ -2,11 +2,11 @@
 // title, the main window (with any files named on the command line added as
 // "&Add" adds them) and the message loop.
 #include "app/WinCover.h"
-#include "widgets/WinErrorHandler.h"
 #include "app/WinMain.h"
 #include "app/WinPrompts.h"
-#include "widgets/WinResources.h"
 #include "platform/PowerOff.h"
+#include "widgets/WinErrorHandler.h"
+#include "widgets/WinResources.h"
 
 #include <QDir>
 #include <QFileInfo>

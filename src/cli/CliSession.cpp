@@ -1,8 +1,8 @@
 #include "cli/CliSession.h"
 
-#include "settings/FormatFileInstall.h"
 #include "engine/EngineLoader.h"
 #include "platform/Platform.h"
+#include "settings/FormatFileInstall.h"
 
 #include <cstdio>
 

@@ -11,11 +11,11 @@
 namespace fw::cli {
 
 class CliSession {
-public:
+  public:
     explicit CliSession(bool needEngine = true);
     bool Ready() const { return ready_; }
 
-private:
+  private:
     GlobalObjectScope scope_;
     bool ready_ = false;
 };

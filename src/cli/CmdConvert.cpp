@@ -8,8 +8,6 @@
 #include "cli/FileEdits.h"
 #include "cli/StopSignals.h"
 
-#include "settings/GlobalUnit.h"
-#include "settings/IniFile.h"
 #include "effects/FrameHook.h"
 #include "engine/Encoder.h"
 #include "jobs/ConversionRun.h"
@@ -18,6 +16,8 @@
 #include "jobs/TaskList.h"
 #include "jobs/TimeTexts.h"
 #include "profiles/FormatFile.h"
+#include "settings/GlobalUnit.h"
+#include "settings/IniFile.h"
 
 #include <CLI/CLI.hpp>
 #include <QCoreApplication>

@@ -1,11 +1,11 @@
 // framewright-cli profiles: the format catalogue, one line per entry with its
 // format code, its display name and whether the format file defines it.
-#include "settings/FormatFileInstall.h"
-#include "settings/GlobalUnit.h"
-#include "settings/IniFile.h"
 #include "cli/CliCommands.h"
 #include "profiles/FormatCatalogue.h"
 #include "profiles/FormatFile.h"
+#include "settings/FormatFileInstall.h"
+#include "settings/GlobalUnit.h"
+#include "settings/IniFile.h"
 
 #include <CLI/CLI.hpp>
 

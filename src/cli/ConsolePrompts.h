@@ -8,7 +8,7 @@
 namespace fw::cli {
 
 class ConsolePrompts : public IPrompts {
-public:
+  public:
     MsgResult MessageBox(const QString& caption, const QString& text, MsgIcon icon,
                          MsgButtons buttons) override;
     QStringList OpenFiles(const QString&) override { return {}; }

@@ -1,7 +1,7 @@
 #include "editors/CropFrame.h"
 
-#include "settings/FitRect.h"
 #include "editors/TrackerGeometry.h"
+#include "settings/FitRect.h"
 
 #include <algorithm>
 #include <cmath>

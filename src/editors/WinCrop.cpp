@@ -1,18 +1,18 @@
 #include "editors/WinCrop.h"
 
+#include "editors/WinRectTracker.h"
+#include "engine/EngineLoader.h"
+#include "engine/Player.h"
+#include "jobs/TaskList.h"
+#include "jobs/TimeTexts.h"
 #include "settings/FitRect.h"
 #include "widgets/WinEngineLibraries.h"
 #include "widgets/WinErrorHandler.h"
 #include "widgets/WinFormControls.h"
 #include "widgets/WinPlacement.h"
-#include "widgets/WinResources.h"
 #include "widgets/WinPlayerView.h"
-#include "editors/WinRectTracker.h"
+#include "widgets/WinResources.h"
 #include "widgets/WinTrackBar.h"
-#include "engine/EngineLoader.h"
-#include "engine/Player.h"
-#include "jobs/TaskList.h"
-#include "jobs/TimeTexts.h"
 
 #include <QComboBox>
 #include <QFileInfo>

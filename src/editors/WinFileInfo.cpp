@@ -1,9 +1,9 @@
 #include "editors/WinFileInfo.h"
 
-#include "widgets/WinErrorHandler.h"
-#include "widgets/WinFormControls.h"
 #include "editors/FileInfo.h"
 #include "platform/Prompts.h"
+#include "widgets/WinErrorHandler.h"
+#include "widgets/WinFormControls.h"
 
 #include <QGroupBox>
 #include <QLabel>

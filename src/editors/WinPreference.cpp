@@ -1,10 +1,10 @@
 #include "editors/WinPreference.h"
 
-#include "settings/GlobalUnit.h"
-#include "settings/IniFile.h"
 #include "jobs/OutputPath.h"
 #include "platform/Platform.h"
 #include "platform/Prompts.h"
+#include "settings/GlobalUnit.h"
+#include "settings/IniFile.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -1,17 +1,17 @@
 #include "editors/WinTrim.h"
 
-#include "widgets/WinEngineLibraries.h"
-#include "widgets/WinErrorHandler.h"
-#include "widgets/WinFormControls.h"
-#include "widgets/WinPlacement.h"
-#include "widgets/WinResources.h"
 #include "editors/TrimRange.h"
-#include "widgets/WinPlayerView.h"
-#include "widgets/WinTrackBar.h"
 #include "engine/EngineLoader.h"
 #include "engine/Player.h"
 #include "jobs/TaskList.h"
 #include "jobs/TimeTexts.h"
+#include "widgets/WinEngineLibraries.h"
+#include "widgets/WinErrorHandler.h"
+#include "widgets/WinFormControls.h"
+#include "widgets/WinPlacement.h"
+#include "widgets/WinPlayerView.h"
+#include "widgets/WinResources.h"
+#include "widgets/WinTrackBar.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -78,8 +78,7 @@ bool TAVProbe::ProbeOpen(const QString& fileName, const QString& formatName) {
     return true;
 }
 
-bool TAVProbe::ProbeOpenFrom(TAVProbe& opened, const QString& fileName,
-                             const QString& formatName) {
+bool TAVProbe::ProbeOpenFrom(TAVProbe& opened, const QString& fileName, const QString& formatName) {
     if (&opened == this || !opened.input_.OpenedAsPlain(fileName, formatName))
         return ProbeOpen(fileName, formatName);
     ProbeDetach();

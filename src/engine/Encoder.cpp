@@ -118,9 +118,9 @@ int TFFmpegEncoder::AddTask(const QString& fileName, const TInputOptions& option
     task->fileName = fileName;
     task->input = options;
     task->input.FileName = fileName;
-    const bool opened =
-        openedBy ? task->prober->ProbeOpenFrom(*openedBy, fileName, options.FileFormat)
-                 : task->prober->ProbeOpen(fileName, options.FileFormat);
+    const bool opened = openedBy
+                            ? task->prober->ProbeOpenFrom(*openedBy, fileName, options.FileFormat)
+                            : task->prober->ProbeOpen(fileName, options.FileFormat);
     if (!opened) {
         lastError_ = task->prober->LastError();
         return -1;

@@ -7,8 +7,7 @@ namespace fw::engine {
 namespace {
 
 // Whether `filter` is "name=A:B..." with whole numbers A and B; they go to *w, *h.
-bool SizeArguments(const QString& filter, const QString& name, int* w, int* h,
-                   QStringList* rest) {
+bool SizeArguments(const QString& filter, const QString& name, int* w, int* h, QStringList* rest) {
     if (!filter.startsWith(name + '=')) return false;
     QStringList args = filter.mid(name.size() + 1).split(':');
     if (args.size() < 2) return false;

@@ -46,8 +46,7 @@ bool TMediaInput::Open(const QString& fileName, const QString& formatName, Dict*
                        const std::atomic<bool>* stop, QString* error) {
     ctx_.reset();
     stop_ = stop;
-    plain_ = (!options || options->Count() == 0) &&
-             FileStamp(fileName, &size_, &modifiedNs_);
+    plain_ = (!options || options->Count() == 0) && FileStamp(fileName, &size_, &modifiedNs_);
     fileName_ = fileName;
     formatName_ = formatName.trimmed();
     if (const QString problem = SourceFileProblem(fileName); !problem.isEmpty()) {

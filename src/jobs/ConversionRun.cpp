@@ -1,7 +1,5 @@
 #include "jobs/ConversionRun.h"
 
-#include "settings/GlobalUnit.h"
-#include "settings/IniFile.h"
 #include "engine/AVProbe.h"
 #include "engine/Encoder.h"
 #include "engine/FFmpegException.h"
@@ -10,6 +8,8 @@
 #include "jobs/TaskList.h"
 #include "platform/Prompts.h"
 #include "profiles/FormatFile.h"
+#include "settings/GlobalUnit.h"
+#include "settings/IniFile.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,5 @@
 #include "jobs/EncoderOptions.h"
 
-#include "settings/IniFile.h"
 #include "engine/AVProbe.h"
 #include "engine/OptionPlan.h"
 #include "jobs/OutputBounds.h"
@@ -8,6 +7,7 @@
 #include "platform/Prompts.h"
 #include "profiles/ParameterBounds.h"
 #include "profiles/Validators.h"
+#include "settings/IniFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,16 +29,26 @@ TSourceFacts SourceFactsOf(engine::TAVProbe& prober) {
     return f;
 }
 
-int EvenOf(double x) { return 2 * (static_cast<int>(std::trunc(x)) / 2); }
+int EvenOf(double x) {
+    return 2 * (static_cast<int>(std::trunc(x)) / 2);
+}
 
-int PadOf(int total, int inner) { return 2 * ((total - inner) / 4); }
+int PadOf(int total, int inner) {
+    return 2 * ((total - inner) / 4);
+}
 
 namespace {
 
-QString SizeText(int w, int h) { return QString("%1x%2").arg(w).arg(h); }
-QString RatioText(int w, int h) { return QString("%1:%2").arg(w).arg(h); }
+QString SizeText(int w, int h) {
+    return QString("%1x%2").arg(w).arg(h);
+}
+QString RatioText(int w, int h) {
+    return QString("%1:%2").arg(w).arg(h);
+}
 
-bool IsPositiveInteger(const QString& text) { return IsIntegerText(text) && text.toInt() > 0; }
+bool IsPositiveInteger(const QString& text) {
+    return IsIntegerText(text) && text.toInt() > 0;
+}
 
 void Refuse(const QString& message) {
     if (!message.isEmpty()) throw OptionsError(message.toStdString());
@@ -80,8 +90,8 @@ void ApplyAudioBitrate(const QString& text, int32_t* field) {
 void ApplyVolume(const QString& text, int32_t* field) {
     if (text == "256") return;
     if (!IsIntegerText(text))
-        throw OptionsError(QString("'%1' is not a valid integer value for the volume.")
-                               .arg(text).toStdString());
+        throw OptionsError(
+            QString("'%1' is not a valid integer value for the volume.").arg(text).toStdString());
     Refuse(CheckVolume("paraVolume", text.toInt()));
     *field = text.toInt();
 }
@@ -93,8 +103,7 @@ struct Picture {
 };
 
 // Letterbox: the whole picture, scaled with its proportions, padded to W x H.
-void ApplyLetterbox(const Picture& src, int W, int H,
-                    TOutputOptions& out, QString* filter) {
+void ApplyLetterbox(const Picture& src, int W, int H, TOutputOptions& out, QString* filter) {
     const int sW = src.w;
     const int sH = src.h;
     int T = 0, B = 0, L = 0, R = 0;
@@ -228,9 +237,9 @@ void BuildEncoderOptions(const TlvFilesRecord& rec, int formatCode, TOutputOptio
 
     // 4. Video codec.
     static const QStringList kPlainCodecs{
-        "mpeg4", "libxvid", "mpeg1video", "msmpeg4", "msmpeg4v1", "msmpeg4v2", "huffyuv",
-        "dvvideo", "rawvideo", "h263p", "h263", "rv10", "rv20", "ljpeg", "mjpeg", "svq1",
-        "zlib", "wmv1", "wmv2"};
+        "mpeg4",   "libxvid",  "mpeg1video", "msmpeg4", "msmpeg4v1", "msmpeg4v2", "huffyuv",
+        "dvvideo", "rawvideo", "h263p",      "h263",    "rv10",      "rv20",      "ljpeg",
+        "mjpeg",   "svq1",     "zlib",       "wmv1",    "wmv2"};
     if (kPlainCodecs.contains(videoEncoder)) {
         out.VideoCodec = videoEncoder;
     } else if (videoEncoder == "mpeg2video") {
@@ -238,10 +247,14 @@ void BuildEncoderOptions(const TlvFilesRecord& rec, int formatCode, TOutputOptio
         out.TargetType = 3;
     } else if (videoEncoder == "libx264") {
         out.VideoCodec = "libx264";
-        if (formatLower == "psp") out.VideoPreset = "libx264-psp";
-        else if (formatLower == "ipod") out.VideoPreset = "libx264-ipod";
-        else if (formatLower == "ps3") out.VideoPreset = "libx264-ps3";
-        else out.VideoPreset = "libx264-mp4";
+        if (formatLower == "psp")
+            out.VideoPreset = "libx264-psp";
+        else if (formatLower == "ipod")
+            out.VideoPreset = "libx264-ipod";
+        else if (formatLower == "ps3")
+            out.VideoPreset = "libx264-ps3";
+        else
+            out.VideoPreset = "libx264-mp4";
     }
 
     QString filter;
@@ -268,7 +281,7 @@ void BuildEncoderOptions(const TlvFilesRecord& rec, int formatCode, TOutputOptio
             out.FrameRate = fps;
 
         // 8. Output format named by the container word.
-        static const QStringList kFormats{"ipod", "3gp", "3g2", "avi", "psp",
+        static const QStringList kFormats{"ipod", "3gp", "3g2", "avi",    "psp",
                                           "mov",  "vcd", "flv", "mpegts", "vob"};
         if (kFormats.contains(formatLower)) out.FileFormat = formatWord;
 
@@ -294,9 +307,9 @@ void BuildEncoderOptions(const TlvFilesRecord& rec, int formatCode, TOutputOptio
                 if (W > 704) W = 704, H = 576;
             }
         } else if (s != "as source") {
-            const MsgResult answer =
-                prompts.MessageBox("Warning", "Error output Video Size.Use the default size 320x240?",
-                                   MsgIcon::Question, MsgButtons::YesNo);
+            const MsgResult answer = prompts.MessageBox(
+                "Warning", "Error output Video Size.Use the default size 320x240?",
+                MsgIcon::Question, MsgButtons::YesNo);
             if (answer == MsgResult::Yes) {
                 W = 320;
                 H = 240;

@@ -21,7 +21,7 @@ class TAVProbe;
 // What the option synthesis needs to know about the source.
 struct TSourceFacts {
     int VideoCount = 0;
-    int Width = -1;    // first video stream; -1 when unknown
+    int Width = -1;  // first video stream; -1 when unknown
     int Height = -1;
     int BitRate = -1;  // bit/s of the first video stream; -1 when unknown
 };
@@ -31,7 +31,7 @@ TSourceFacts SourceFactsOf(engine::TAVProbe& prober);
 // A stored choice that cannot be used at all (for example a volume that is
 // not a whole number). It ends the start of a run with its message.
 class OptionsError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -44,7 +44,7 @@ void BuildEncoderOptions(const TlvFilesRecord& rec, int formatCode, engine::TOut
                          const IniFile& settings, const IniFile& format);
 
 // Integer helpers of the zoom arithmetic, exposed for tests.
-int EvenOf(double x);              // 2 * (trunc(x) div 2)
-int PadOf(int total, int inner);   // 2 * ((total - inner) div 4)
+int EvenOf(double x);             // 2 * (trunc(x) div 2)
+int PadOf(int total, int inner);  // 2 * ((total - inner) div 4)
 
 }  // namespace fw

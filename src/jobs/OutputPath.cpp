@@ -1,9 +1,9 @@
 #include "jobs/OutputPath.h"
 
-#include "settings/GlobalUnit.h"
-#include "settings/IniFile.h"
 #include "platform/Platform.h"
 #include "platform/Prompts.h"
+#include "settings/GlobalUnit.h"
+#include "settings/IniFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -63,8 +63,7 @@ QString StoredOutputFolder() {
 }
 
 QString PrepareStoredFolder(const QString& key, IPrompts& prompts) {
-    const QString stored =
-        SettingsIni().ReadString(kSettings, key, platform::DefaultFolderText());
+    const QString stored = SettingsIni().ReadString(kSettings, key, platform::DefaultFolderText());
     const QString folder = platform::ResolveFolder(stored);
     if (MakeFolder(folder)) return folder;
     const QString fallback = platform::DefaultFolderPath();

@@ -1,8 +1,8 @@
 #include "jobs/ProfileChoices.h"
 
-#include "settings/IniFile.h"
 #include "profiles/FormatFile.h"
 #include "profiles/ParameterTables.h"
+#include "settings/IniFile.h"
 
 namespace fw {
 
@@ -17,9 +17,13 @@ QString ProfileChoices::Value(const QString& paraKey, const QString& fixedDefaul
     return fixedDefault;
 }
 
-QString ProfileChoices::FormatWord() const { return format_.ReadString(section_, "Format", "null"); }
+QString ProfileChoices::FormatWord() const {
+    return format_.ReadString(section_, "Format", "null");
+}
 
-QString ProfileChoices::FileExt() const { return format_.ReadString(section_, "FileExt", "mp4"); }
+QString ProfileChoices::FileExt() const {
+    return format_.ReadString(section_, "FileExt", "mp4");
+}
 
 bool ProfileChoices::DefaultRowText(const QString& listKey, const QString& rowKey,
                                     QString* text) const {
@@ -27,8 +31,8 @@ bool ProfileChoices::DefaultRowText(const QString& listKey, const QString& rowKe
     const auto items = CutValueList(raw);
     if (!items) return false;
     // The last six lists treat an empty value as no list at all.
-    static const QStringList kEmptyIsNull{"AudioBitRate", "SampleRate", "AudioEncoder", "Channel",
-                                          "Volume", "VideoEncoder"};
+    static const QStringList kEmptyIsNull{"AudioBitRate", "SampleRate", "AudioEncoder",
+                                          "Channel",      "Volume",     "VideoEncoder"};
     if (raw.isEmpty() && kEmptyIsNull.contains(listKey)) return false;
     const int row = format_.ReadInteger(section_, rowKey, 0);
     if (row < 0 || row >= items->size()) return false;

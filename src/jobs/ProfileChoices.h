@@ -12,7 +12,7 @@ namespace fw {
 class IniFile;
 
 class ProfileChoices {
-public:
+  public:
     ProfileChoices(const IniFile& settings, const IniFile& format, int formatCode);
 
     // The choice for a "para..." key of the profile's settings section, or
@@ -23,7 +23,7 @@ public:
     QString FormatWord() const;
     QString FileExt() const;
 
-private:
+  private:
     // The value the settings dialog would store for paraKey after applying
     // the format file's default rows; empty optional when it would store none.
     bool DefaultFromFormatFile(const QString& paraKey, QString* value) const;

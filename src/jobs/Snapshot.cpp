@@ -1,10 +1,10 @@
 #include "jobs/Snapshot.h"
 
-#include "settings/GlobalUnit.h"
-#include "settings/IniFile.h"
 #include "jobs/OutputPath.h"
 #include "platform/Platform.h"
 #include "platform/Prompts.h"
+#include "settings/GlobalUnit.h"
+#include "settings/IniFile.h"
 
 #include <QDir>
 #include <QFileInfo>

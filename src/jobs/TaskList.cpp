@@ -1,12 +1,12 @@
 #include "jobs/TaskList.h"
 
-#include "settings/GlobalUnit.h"
-#include "settings/IniFile.h"
 #include "engine/AVProbe.h"
 #include "engine/Encoder.h"
 #include "engine/MediaInput.h"
 #include "jobs/OutputPath.h"
 #include "profiles/FormatFile.h"
+#include "settings/GlobalUnit.h"
+#include "settings/IniFile.h"
 
 #include <QFileInfo>
 
@@ -29,7 +29,9 @@ int TaskListModel::IndexOfCaption(const QString& caption) const {
     return -1;
 }
 
-void TaskListModel::Select(int row) { selected_ = (row >= 0 && row < rows_.size()) ? row : -1; }
+void TaskListModel::Select(int row) {
+    selected_ = (row >= 0 && row < rows_.size()) ? row : -1;
+}
 
 void TaskListModel::AppendRow(const TTaskRow& row) {
     rows_.append(row);
@@ -129,8 +131,12 @@ void TaskListModel::UncheckAll() {
 void TaskListModel::ReverseCheck() {
     for (auto& r : rows_) r.Checked = !r.Checked;
 }
-void TaskListModel::CheckSelected() { SetChecked(selected_, true); }
-void TaskListModel::UncheckSelected() { SetChecked(selected_, false); }
+void TaskListModel::CheckSelected() {
+    SetChecked(selected_, true);
+}
+void TaskListModel::UncheckSelected() {
+    SetChecked(selected_, false);
+}
 void TaskListModel::SetChecked(int row, bool checked) {
     if (row >= 0 && row < rows_.size()) rows_[row].Checked = checked;
 }

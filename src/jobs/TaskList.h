@@ -24,12 +24,12 @@ struct TTaskRow {
     QString Destination;    // "Destination File": file name of the output path
     QString Progress;       // "Progress"
     bool Checked = true;
-    QString FailReason;     // why the row's last conversion failed; empty otherwise
+    QString FailReason;  // why the row's last conversion failed; empty otherwise
     TlvFilesRecord Record;
 };
 
 class TaskListModel {
-public:
+  public:
     static const QStringList& ColumnCaptions();  // "Source", "Length", ...
     static const QList<int>& ColumnWidths();     // 140, 65, 90, 120, 60
 
@@ -66,7 +66,7 @@ public:
     void UncheckSelected();
     void SetChecked(int row, bool checked);
 
-private:
+  private:
     QList<TTaskRow> rows_;
     int selected_ = -1;
     bool hasColumns_ = false;

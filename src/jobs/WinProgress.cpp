@@ -1,11 +1,11 @@
 #include "jobs/WinProgress.h"
 
+#include "engine/Encoder.h"
+#include "jobs/Snapshot.h"
 #include "settings/FitRect.h"
 #include "widgets/WinErrorHandler.h"
 #include "widgets/WinFormControls.h"
 #include "widgets/WinPlacement.h"
-#include "jobs/Snapshot.h"
-#include "engine/Encoder.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -64,16 +64,15 @@ TValueCheck CheckFrameSizeText(const QString& text, const TValueContext& context
     c.corrected = QString::number(EvenSide(w)) + QLatin1Char('x') + QString::number(EvenSide(h));
     c.message =
         QStringLiteral("Frame Size must be a multiple of 2.\nThe correct value:") + c.corrected;
-    return Bounded(c, CheckFrameSize(QStringLiteral("paraVideoSize"), EvenSide(w), EvenSide(h),
-                                     video));
+    return Bounded(
+        c, CheckFrameSize(QStringLiteral("paraVideoSize"), EvenSide(w), EvenSide(h), video));
 }
 
 TValueCheck CheckVideoBitRateText(const QString& text, const TValueContext& context) {
     if (text == kAsSource) return {};
     if (IsIntegerText(text) && text.toLongLong() > 0)
-        return Bounded({}, CheckVideoBitRate(QStringLiteral("paraVideoBitRate"),
-                                             text.toDouble(), TRateUnit::KbitPerSecond,
-                                             VideoEncoderOf(context)));
+        return Bounded({}, CheckVideoBitRate(QStringLiteral("paraVideoBitRate"), text.toDouble(),
+                                             TRateUnit::KbitPerSecond, VideoEncoderOf(context)));
     return Reject(QStringLiteral("Video BitRate is not a valid value!"));
 }
 

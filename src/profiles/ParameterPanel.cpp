@@ -1,8 +1,8 @@
 #include "profiles/ParameterPanel.h"
 
-#include "settings/IniFile.h"
 #include "profiles/FormatFile.h"
 #include "profiles/ParameterTables.h"
+#include "settings/IniFile.h"
 
 namespace fw {
 

@@ -10,15 +10,33 @@ namespace {
 using Pair = std::pair<const char*, const char*>;
 
 constexpr std::array<Pair, 27> kVideoEncoders{{
-    {"mpeg-4", "mpeg4"},         {"3gp", "3gp"},           {"3g2", "3g2"},
-    {"xvid", "libxvid"},         {"mov", "mov"},           {"wmv1", "wmv1"},
-    {"wmv2", "wmv2"},            {"wmv3", "wmv3"},         {"flv", "flv"},
-    {"msmpeg4", "msmpeg4"},      {"msmpeg4v1", "msmpeg4v1"}, {"msmpeg4v2", "msmpeg4v2"},
-    {"mpeg1video", "mpeg1video"}, {"mpeg2video", "mpeg2video"}, {"h263", "h263"},
-    {"h263p", "h263p"},          {"rawvideo", "rawvideo"}, {"swf", "swf"},
-    {"rv10", "rv10"},            {"rv20", "rv20"},         {"dvvideo", "dvvideo"},
-    {"huffyuv", "huffyuv"},      {"ljpeg", "ljpeg"},       {"mjpeg", "mjpeg"},
-    {"svq1", "svq1"},            {"zlib", "zlib"},         {"h264", "libx264"},
+    {"mpeg-4", "mpeg4"},
+    {"3gp", "3gp"},
+    {"3g2", "3g2"},
+    {"xvid", "libxvid"},
+    {"mov", "mov"},
+    {"wmv1", "wmv1"},
+    {"wmv2", "wmv2"},
+    {"wmv3", "wmv3"},
+    {"flv", "flv"},
+    {"msmpeg4", "msmpeg4"},
+    {"msmpeg4v1", "msmpeg4v1"},
+    {"msmpeg4v2", "msmpeg4v2"},
+    {"mpeg1video", "mpeg1video"},
+    {"mpeg2video", "mpeg2video"},
+    {"h263", "h263"},
+    {"h263p", "h263p"},
+    {"rawvideo", "rawvideo"},
+    {"swf", "swf"},
+    {"rv10", "rv10"},
+    {"rv20", "rv20"},
+    {"dvvideo", "dvvideo"},
+    {"huffyuv", "huffyuv"},
+    {"ljpeg", "ljpeg"},
+    {"mjpeg", "mjpeg"},
+    {"svq1", "svq1"},
+    {"zlib", "zlib"},
+    {"h264", "libx264"},
 }};
 
 constexpr std::array<Pair, 28> kAudioEncoders{{
@@ -72,7 +90,9 @@ std::optional<QString> AudioEncoderIdentifier(const QString& displayName) {
     return Lookup(kAudioEncoders, displayName);
 }
 
-bool IsGsmAudioEncoder(const QString& displayName) { return displayName.toLower() == "gsm"; }
+bool IsGsmAudioEncoder(const QString& displayName) {
+    return displayName.toLower() == "gsm";
+}
 
 std::optional<QString> ChannelValue(const QString& displayText) {
     if (displayText == "as source") return QStringLiteral("as source");
@@ -94,11 +114,16 @@ std::optional<QString> VolumeValue(const QString& displayText) {
 
 std::optional<QString> ZoomValue(int row) {
     switch (row) {
-        case 0: return QStringLiteral("full");
-        case 1: return QStringLiteral("lbox");
-        case 2: return QStringLiteral("pan");
-        case 3: return QStringLiteral("center");
-        default: return std::nullopt;
+        case 0:
+            return QStringLiteral("full");
+        case 1:
+            return QStringLiteral("lbox");
+        case 2:
+            return QStringLiteral("pan");
+        case 3:
+            return QStringLiteral("center");
+        default:
+            return std::nullopt;
     }
 }
 

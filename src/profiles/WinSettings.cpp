@@ -1,11 +1,11 @@
 #include "profiles/WinSettings.h"
 
-#include "settings/GlobalUnit.h"
-#include "settings/IniFile.h"
-#include "widgets/WinListLook.h"
 #include "platform/Prompts.h"
 #include "profiles/FormatFile.h"
 #include "profiles/WinFormatList.h"
+#include "settings/GlobalUnit.h"
+#include "settings/IniFile.h"
+#include "widgets/WinListLook.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

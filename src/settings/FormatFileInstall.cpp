@@ -1,7 +1,7 @@
 #include "settings/FormatFileInstall.h"
 
-#include "settings/GlobalUnit.h"
 #include "platform/Platform.h"
+#include "settings/GlobalUnit.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -147,8 +147,8 @@ ReadCache& Cache() {
 std::shared_ptr<const Ini> LoadForReading(const QString& path) {
     struct stat st {};
     const QByteArray name = QFile::encodeName(path);
-    const bool regular = !path.isEmpty() && ::stat(name.constData(), &st) == 0 &&
-                         S_ISREG(st.st_mode);
+    const bool regular =
+        !path.isEmpty() && ::stat(name.constData(), &st) == 0 && S_ISREG(st.st_mode);
     if (regular)
         if (auto kept = Cache().Find(path, st)) return kept;
     auto ini = std::make_shared<Ini>();
@@ -290,7 +290,7 @@ bool IniFile::ValueExists(const QString& section, const QString& key) const {
     const auto ini = LoadForReading(path_);
     if (!ini) return false;
     return ini->ini.GetValue(CleanName(section, true).c_str(), CleanName(key, false).c_str(),
-                            nullptr) != nullptr;
+                             nullptr) != nullptr;
 }
 
 bool IniFile::SectionExists(const QString& section) const {

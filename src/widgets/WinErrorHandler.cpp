@@ -1,8 +1,8 @@
 #include "widgets/WinErrorHandler.h"
 
-#include "settings/ErrorText.h"
 #include "engine/FFmpegException.h"
 #include "platform/Prompts.h"
+#include "settings/ErrorText.h"
 
 namespace fw {
 

@@ -1,8 +1,8 @@
 #include "widgets/WinLayerView.h"
 
-#include "settings/FitRect.h"
 #include "effects/WaterMark.h"
 #include "effects/WaterMarkItems.h"
+#include "settings/FitRect.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -19,8 +19,8 @@ QByteArray Digest(const QString& path) {
     return h.result();
 }
 
-const int kCodes[] = {0, 100, 101, 102, 103, 104, 105, 106, 107, 108, 109,
-                      200, 201, 202, 203, 204, 205, 206};
+const int kCodes[] = {0,   100, 101, 102, 103, 104, 105, 106, 107,
+                      108, 109, 200, 201, 202, 203, 204, 205, 206};
 
 }  // namespace
 
@@ -37,13 +37,14 @@ TEST(ConvertMedia, EveryProfileTwiceIntoOneFolder) {
         for (int round = 0; round < 2; ++round) {
             const auto r = fw::test::RunProgram(
                 fw::test::BuiltProgram("framewright-cli"),
-                {"convert", source, "--profile", QString::number(code), "--output-dir", out}, 300000,
-                env);
+                {"convert", source, "--profile", QString::number(code), "--output-dir", out},
+                300000, env);
             ASSERT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
             const QStringList files = QDir(out).entryList(QDir::Files, QDir::Name);
             if (round == 0) {
                 ASSERT_EQ(files.size(), 1);
-                EXPECT_TRUE(files[0].startsWith("h264_aac_640x350_15s_(new).")) << files[0].toStdString();
+                EXPECT_TRUE(files[0].startsWith("h264_aac_640x350_15s_(new)."))
+                    << files[0].toStdString();
                 for (const QString& f : files) firstRound[f] = Digest(out + "/" + f);
             } else {
                 ASSERT_EQ(files.size(), 2);

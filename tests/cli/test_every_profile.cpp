@@ -1,10 +1,10 @@
 // Every profile of the shipped format file converts: its default rows, and
 // every video and audio encoder row it offers, through framewright-cli
 // convert; each output is checked with ffprobe.
-#include "settings/IniFile.h"
 #include "common/TestSupport.h"
 #include "profiles/FormatFile.h"
 #include "profiles/ParameterTables.h"
+#include "settings/IniFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -22,25 +22,39 @@ constexpr double kClipSeconds = 2.0;
 // ffprobe's format name for each extension the catalogue writes.
 QString ContainerOf(const QString& ext) {
     static const QMap<QString, QString> k{
-        {"swf", "swf"},   {"mpg", "mpeg"}, {"mp4", "mov,mp4"}, {"m4a", "mov,mp4"},
-        {"avi", "avi"},   {"wmv", "asf"},  {"wma", "asf"},     {"dv", "dv"},
-        {"mp3", "mp3"},   {"aac", "aac"},  {"wav", "wav"},     {"ogg", "ogg"},
-        {"ac3", "ac3"},   {"flv", "flv"}};
+        {"swf", "swf"}, {"mpg", "mpeg"}, {"mp4", "mov,mp4"}, {"m4a", "mov,mp4"}, {"avi", "avi"},
+        {"wmv", "asf"}, {"wma", "asf"},  {"dv", "dv"},       {"mp3", "mp3"},     {"aac", "aac"},
+        {"wav", "wav"}, {"ogg", "ogg"},  {"ac3", "ac3"},     {"flv", "flv"}};
     return k.value(ext);
 }
 
 // ffprobe's codec name for an encoder identifier; empty when the container
 // chooses (or the name is not worth pinning).
 QString CodecOf(const QString& id) {
-    static const QMap<QString, QString> k{
-        {"mpeg4", "mpeg4"},       {"libxvid", "mpeg4"},     {"libx264", "h264"},
-        {"mpeg1video", "mpeg1video"}, {"mpeg2video", "mpeg2video"}, {"msmpeg4", "msmpeg4v3"},
-        {"wmv1", "wmv1"},         {"wmv2", "wmv2"},         {"mjpeg", "mjpeg"},
-        {"dvvideo", "dvvideo"},   {"flv", "flv1"},          {"swf", "flv1"},
-        {"libmp3lame", "mp3"},    {"libfaac", "aac"},       {"mp2", "mp2"},
-        {"ac3", "ac3"},           {"wmav1", "wmav1"},       {"wmav2", "wmav2"},
-        {"vorbis", "vorbis"},     {"pcm_s16le", "pcm_s16le"}, {"pcm_alaw", "pcm_alaw"},
-        {"pcm_mulaw", "pcm_mulaw"}, {"adpcm_ms", "adpcm_ms"}, {"adpcm_ima_wav", "adpcm_ima_wav"}};
+    static const QMap<QString, QString> k{{"mpeg4", "mpeg4"},
+                                          {"libxvid", "mpeg4"},
+                                          {"libx264", "h264"},
+                                          {"mpeg1video", "mpeg1video"},
+                                          {"mpeg2video", "mpeg2video"},
+                                          {"msmpeg4", "msmpeg4v3"},
+                                          {"wmv1", "wmv1"},
+                                          {"wmv2", "wmv2"},
+                                          {"mjpeg", "mjpeg"},
+                                          {"dvvideo", "dvvideo"},
+                                          {"flv", "flv1"},
+                                          {"swf", "flv1"},
+                                          {"libmp3lame", "mp3"},
+                                          {"libfaac", "aac"},
+                                          {"mp2", "mp2"},
+                                          {"ac3", "ac3"},
+                                          {"wmav1", "wmav1"},
+                                          {"wmav2", "wmav2"},
+                                          {"vorbis", "vorbis"},
+                                          {"pcm_s16le", "pcm_s16le"},
+                                          {"pcm_alaw", "pcm_alaw"},
+                                          {"pcm_mulaw", "pcm_mulaw"},
+                                          {"adpcm_ms", "adpcm_ms"},
+                                          {"adpcm_ima_wav", "adpcm_ima_wav"}};
     return k.value(id);
 }
 
@@ -50,10 +64,9 @@ double DurationOf(const QString& path, const QMap<QString, QString>& probe) {
     bool ok = false;
     const double d = probe.value("format.duration").toDouble(&ok);
     if (ok && d > 0) return d;
-    const auto r = test::RunProgram("ffprobe", {"-v", "error", "-count_packets", "-select_streams",
-                                                "v:0", "-show_entries",
-                                                "stream=nb_read_packets,r_frame_rate", "-of",
-                                                "default=nw=1", path});
+    const auto r = test::RunProgram(
+        "ffprobe", {"-v", "error", "-count_packets", "-select_streams", "v:0", "-show_entries",
+                    "stream=nb_read_packets,r_frame_rate", "-of", "default=nw=1", path});
     int packets = 0;
     double fps = 0;
     for (const QString& line : r.out.split('\n')) {
@@ -80,7 +93,7 @@ struct Expected {
 };
 
 class EveryProfile : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         dir_ = new test::TempDir;
         clip_ = test::MakeClip(dir_->File("clip.mp4"),
@@ -132,7 +145,8 @@ protected:
     // encoder rows asked for) and checks the result.
     void ConvertAndCheck(int code, const Choice& c) {
         const QString label = QString("profile %1 video '%2' audio '%3'")
-                                  .arg(code).arg(c.videoEncoderRow, c.audioEncoderRow);
+                                  .arg(code)
+                                  .arg(c.videoEncoderRow, c.audioEncoderRow);
         SCOPED_TRACE(label.toStdString());
         test::TempDir work;
         QDir().mkpath(work.File("config"));
@@ -146,7 +160,8 @@ protected:
 
         const auto r = test::RunProgram(
             test::BuiltProgram("framewright-cli"),
-            {"convert", clip_, "--profile", QString::number(code), "--output-dir", work.File("out")},
+            {"convert", clip_, "--profile", QString::number(code), "--output-dir",
+             work.File("out")},
             120000, {"XDG_CONFIG_HOME=" + work.File("config"), "HOME=" + work.File("home")});
         ASSERT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
         const QStringList outputs = QDir(work.File("out")).entryList(QDir::Files);
@@ -197,8 +212,8 @@ protected:
 test::TempDir* EveryProfile::dir_ = nullptr;
 QString EveryProfile::clip_;
 
-const int kCodes[] = {1, 0, 100, 101, 102, 103, 104, 105, 106, 107, 108, 109,
-                      200, 201, 202, 203, 204, 205, 206};
+const int kCodes[] = {1,   0,   100, 101, 102, 103, 104, 105, 106, 107,
+                      108, 109, 200, 201, 202, 203, 204, 205, 206};
 
 }  // namespace
 

@@ -2,8 +2,8 @@
 // object created over it.
 #pragma once
 
-#include "settings/GlobalUnit.h"
 #include "common/TestSupport.h"
+#include "settings/GlobalUnit.h"
 
 #include <QByteArray>
 #include <QDir>

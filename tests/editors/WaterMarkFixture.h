@@ -5,13 +5,13 @@
 
 #include "common/EventWait.h"
 #include "common/TestSupport.h"
-#include "widgets/WinTrackBar.h"
-#include "widgets/WinLayerView.h"
-#include "widgets/WinRangeBar.h"
 #include "editors/WinWaterMark.h"
 #include "engine/Player.h"
 #include "jobs/TaskRecord.h"
 #include "platform/Prompts.h"
+#include "widgets/WinLayerView.h"
+#include "widgets/WinRangeBar.h"
+#include "widgets/WinTrackBar.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -4,11 +4,11 @@
 // a file that cannot be opened, the preview following playback and the bar.
 #include "EditorFixture.h"
 
-#include "settings/FitRect.h"
 #include "editors/WinCrop.h"
 #include "editors/WinRectTracker.h"
-#include "widgets/WinTrackBar.h"
 #include "engine/Player.h"
+#include "settings/FitRect.h"
+#include "widgets/WinTrackBar.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -7,11 +7,11 @@
 #include "EditorFixture.h"
 
 #include "editors/WinCrop.h"
-#include "widgets/WinPlayerView.h"
 #include "editors/WinRectTracker.h"
-#include "widgets/WinTrackBar.h"
 #include "editors/WinTrim.h"
 #include "engine/Player.h"
+#include "widgets/WinPlayerView.h"
+#include "widgets/WinTrackBar.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -5,10 +5,10 @@
 #include "EditorFixture.h"
 
 #include "editors/TrimRange.h"
-#include "widgets/WinPlayerView.h"
-#include "widgets/WinTrackBar.h"
 #include "editors/WinTrim.h"
 #include "engine/Player.h"
+#include "widgets/WinPlayerView.h"
+#include "widgets/WinTrackBar.h"
 
 #include <QLabel>
 #include <QLineEdit>

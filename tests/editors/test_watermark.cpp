@@ -3,11 +3,11 @@
 // (adding, placing, re-rendering, ordering, deleting, restoring and saving).
 #include "WaterMarkFixture.h"
 
-#include "settings/HelpPages.h"
-#include "widgets/WinErrorHandler.h"
 #include "effects/Adjustments.h"
 #include "effects/FrameHook.h"
 #include "jobs/TimeTexts.h"
+#include "settings/HelpPages.h"
+#include "widgets/WinErrorHandler.h"
 
 #include <QLabel>
 

@@ -2,13 +2,13 @@
 // prompts double answering every box and a power-off that only counts.
 #pragma once
 
-#include "settings/IniFile.h"
 #include "app/WinMain.h"
 #include "common/AppTestEnv.h"
 #include "common/EventWait.h"
 #include "common/TestSupport.h"
 #include "platform/PowerOff.h"
 #include "platform/Prompts.h"
+#include "settings/IniFile.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,12 +2,12 @@
 // output-folder and Help actions of the main window.
 #include "GuiFixture.h"
 
-#include "settings/GlobalUnit.h"
-#include "settings/HelpPages.h"
 #include "app/WinCover.h"
 #include "editors/WinAbout.h"
 #include "editors/directory.h"
 #include "platform/Platform.h"
+#include "settings/GlobalUnit.h"
+#include "settings/HelpPages.h"
 
 #include <QFileSystemModel>
 #include <QLabel>

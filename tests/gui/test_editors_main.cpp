@@ -4,17 +4,17 @@
 // (the converted file checked with the command line's snapshot and ffprobe).
 #include "GuiFixture.h"
 
-#include "settings/FitRect.h"
 #include "app/WinTaskList.h"
 #include "editors/EditorFixture.h"
 #include "editors/WinCrop.h"
-#include "widgets/WinPlayerView.h"
 #include "editors/WinRectTracker.h"
-#include "widgets/WinTrackBar.h"
 #include "editors/WinTrim.h"
 #include "engine/Encoder.h"
 #include "engine/Player.h"
 #include "jobs/WinProgress.h"
+#include "settings/FitRect.h"
+#include "widgets/WinPlayerView.h"
+#include "widgets/WinTrackBar.h"
 
 #include <QPointer>
 #include <QPushButton>

@@ -4,9 +4,9 @@
 // opener.
 #include "GuiFixture.h"
 
-#include "settings/HelpPages.h"
 #include "editors/WinWaterMark.h"
 #include "engine/Player.h"
+#include "settings/HelpPages.h"
 
 #include <QPushButton>
 #include <QSlider>

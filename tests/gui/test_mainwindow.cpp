@@ -4,11 +4,11 @@
 #include "GuiFixture.h"
 
 #include "app/Skins.h"
-#include "widgets/WinErrorHandler.h"
 #include "app/WinSkins.h"
 #include "app/WinTaskList.h"
 #include "engine/FFmpegException.h"
 #include "profiles/WinFormatList.h"
+#include "widgets/WinErrorHandler.h"
 
 #include <QCheckBox>
 #include <QHeaderView>

@@ -6,10 +6,10 @@
 
 #include "app/WinTaskList.h"
 #include "editors/WinFileInfo.h"
-#include "widgets/WinPlayerView.h"
-#include "widgets/WinTrackBar.h"
 #include "engine/Player.h"
 #include "jobs/WinProgress.h"
+#include "widgets/WinPlayerView.h"
+#include "widgets/WinTrackBar.h"
 
 #include <QCheckBox>
 #include <QLabel>

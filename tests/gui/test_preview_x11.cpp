@@ -4,8 +4,8 @@
 // set it also saves the panel and the window as pictures.
 #include "GuiFixture.h"
 
-#include "widgets/WinPlayerView.h"
 #include "engine/Player.h"
+#include "widgets/WinPlayerView.h"
 
 #include <QScreen>
 #include <QSet>

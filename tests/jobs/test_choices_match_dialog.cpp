@@ -1,12 +1,12 @@
 // A profile whose choices were never stored converts with its default rows;
 // those must give exactly what the settings dialog would store for them after
 // its Default button, for every shipped profile.
-#include "settings/IniFile.h"
 #include "common/TestSupport.h"
 #include "jobs/ProfileChoices.h"
 #include "profiles/FormatCatalogue.h"
 #include "profiles/FormatFile.h"
 #include "profiles/ParameterPanel.h"
+#include "settings/IniFile.h"
 
 #include <gtest/gtest.h>
 

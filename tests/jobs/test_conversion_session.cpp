@@ -1,13 +1,13 @@
 // The conversion session draws each task's watermark items at seconds of the
 // source: a trimmed row's frames are moved by its trim start, and a file's own
 // start time does not move them.
-#include "settings/IniFile.h"
 #include "common/AppTestEnv.h"
 #include "engine/Encoder.h"
 #include "jobs/ConversionRun.h"
 #include "jobs/ConversionSession.h"
 #include "jobs/TaskList.h"
 #include "platform/Prompts.h"
+#include "settings/IniFile.h"
 
 #include <QElapsedTimer>
 #include <QImage>

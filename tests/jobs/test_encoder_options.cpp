@@ -1,8 +1,8 @@
 // Option synthesis: the profile and stored choices become encoder records.
-#include "settings/IniFile.h"
 #include "common/TestSupport.h"
 #include "jobs/EncoderOptions.h"
 #include "platform/Prompts.h"
+#include "settings/IniFile.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -49,7 +49,9 @@ struct Fixture {
     }
 };
 
-TSourceFacts Video(int w, int h, int bitRate = 800000) { return TSourceFacts{1, w, h, bitRate}; }
+TSourceFacts Video(int w, int h, int bitRate = 800000) {
+    return TSourceFacts{1, w, h, bitRate};
+}
 
 TlvFilesRecord Zoom(const QString& mode) {
     TlvFilesRecord rec;
@@ -142,9 +144,11 @@ TEST(EncoderOptions, FullScreenCopiesTheCropMargins) {
 }
 
 TEST(EncoderOptions, H263SizesSnapToTheCodecsOwn) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"320x240", "352x288"}, {"176x144", "176x144"}, {"160x100", "160x100"},
-        {"640x480", "704x576"}, {"800x600", "704x576"}};
+    const std::pair<const char*, const char*> cases[] = {{"320x240", "352x288"},
+                                                         {"176x144", "176x144"},
+                                                         {"160x100", "160x100"},
+                                                         {"640x480", "704x576"},
+                                                         {"800x600", "704x576"}};
     for (const auto& [stored, expected] : cases) {
         Fixture f;
         f.Settings("[formatInfo1]\nparaVideoEncoder=h263\nparaVideoSize=" + QString(stored) + "\n");
@@ -196,7 +200,8 @@ TEST(EncoderOptions, DvdAspectFollowsTheStoredSize) {
           std::tuple{"pal-dvd", "720x576", "16:9"}, std::tuple{"pal-dvd", "720x480", "4:3"}}) {
         Fixture f;
         f.Format(QString("[formatInfo1]\nFormat=%1\n").arg(format));
-        f.Settings(QString("[formatInfo1]\nparaVideoEncoder=mpeg2video\nparaVideoSize=%1\n").arg(size));
+        f.Settings(
+            QString("[formatInfo1]\nparaVideoEncoder=mpeg2video\nparaVideoSize=%1\n").arg(size));
         // An unknown zoom mode leaves the target's aspect in place.
         EXPECT_EQ(f.Build(Zoom("none"), Video(720, 576)).out.AspectRatio, aspect) << format << size;
     }
@@ -246,8 +251,8 @@ TEST(EncoderOptions, VideoBitRateAndFrameRateChoices) {
     };
     for (const Case& c : cases) {
         Fixture f;
-        f.Settings(VideoProfile("320x240", QString("paraVideoBitRate=%1\nparaFrameRate=%2\n")
-                                               .arg(c.vbr, c.fps)));
+        f.Settings(VideoProfile(
+            "320x240", QString("paraVideoBitRate=%1\nparaFrameRate=%2\n").arg(c.vbr, c.fps)));
         const auto r = f.Build(Zoom("full"), Video(640, 480, 654321));
         EXPECT_EQ(r.out.VideoBitrate, c.bitrate) << c.vbr;
         EXPECT_EQ(r.out.FrameRate, c.frameRate) << c.fps;
@@ -400,11 +405,11 @@ TEST(EncoderOptions, GsmDefaultRowForcesItsRateAndChannel) {
 // encoder a picture it can produce: a positive even scaled size that fits the
 // pad, and a padded frame of exactly the chosen size.
 TEST(EncoderOptions, EveryZoomLayoutIsProducible) {
-    const QSize sources[] = {{1280, 720}, {640, 480}, {320, 240}, {720, 576}, {176, 144},
-                             {1920, 1080}, {480, 640}, {100, 1000}, {1000, 100}, {2, 2},
-                             {641, 361}};
-    const QSize frames[] = {{320, 240}, {640, 360}, {176, 144}, {720, 480}, {1280, 720},
-                            {352, 288}, {2, 2}, {321, 241}, {1920, 1080}};
+    const QSize sources[] = {{1280, 720}, {640, 480},   {320, 240}, {720, 576},
+                             {176, 144},  {1920, 1080}, {480, 640}, {100, 1000},
+                             {1000, 100}, {2, 2},       {641, 361}};
+    const QSize frames[] = {{320, 240}, {640, 360}, {176, 144}, {720, 480},  {1280, 720},
+                            {352, 288}, {2, 2},     {321, 241}, {1920, 1080}};
     const QRegularExpression padRe("pad=(\\d+):(\\d+):(\\d+):(\\d+)");
     const QRegularExpression scaleRe("scale=(\\d+):(\\d+)");
     for (const QSize frame : frames) {
@@ -420,9 +425,13 @@ TEST(EncoderOptions, EveryZoomLayoutIsProducible) {
                     }
                     const auto r = f.Build(rec, Video(src.width(), src.height()));
                     SCOPED_TRACE(QString("%1x%2 -> %3x%4 %5 crop=%6")
-                                     .arg(src.width()).arg(src.height())
-                                     .arg(frame.width()).arg(frame.height())
-                                     .arg(zoom).arg(crop).toStdString());
+                                     .arg(src.width())
+                                     .arg(src.height())
+                                     .arg(frame.width())
+                                     .arg(frame.height())
+                                     .arg(zoom)
+                                     .arg(crop)
+                                     .toStdString());
                     const int W = frame.width() & ~1;
                     const int H = frame.height() & ~1;
                     // The picture entering the filters.

@@ -1,7 +1,7 @@
-#include "settings/GlobalUnit.h"
 #include "common/AppTestEnv.h"
 #include "jobs/OutputPath.h"
 #include "platform/Prompts.h"
+#include "settings/GlobalUnit.h"
 
 #include <gtest/gtest.h>
 

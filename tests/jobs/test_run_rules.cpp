@@ -31,7 +31,8 @@ engine::TProgressInfo Progress(int64_t current, int64_t total) {
 TEST(ProgressTexts, PercentageAndUnknownTotal) {
     EXPECT_EQ(ProgressColumnText(Progress(37'000'000, 100'000'000)), "37%");
     EXPECT_EQ(ProgressColumnText(Progress(100'000'000, 100'000'000)), "100%");
-    EXPECT_EQ(ProgressColumnText(Progress(101'000'000, 100'000'000)), "100%");  // never past the end
+    EXPECT_EQ(ProgressColumnText(Progress(101'000'000, 100'000'000)),
+              "100%");                                               // never past the end
     EXPECT_EQ(ProgressColumnText(Progress(61'500'000, 0)), "61 s");  // no division by zero
     EXPECT_FALSE(ProgressPercent(Progress(5, 0)).has_value());
     EXPECT_FALSE(ProgressPercent(Progress(5, -1)).has_value());

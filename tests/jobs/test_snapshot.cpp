@@ -3,9 +3,9 @@
 // and a file that cannot be written.
 #include "common/AppTestEnv.h"
 
-#include "settings/IniFile.h"
 #include "jobs/Snapshot.h"
 #include "platform/Prompts.h"
+#include "settings/IniFile.h"
 
 #include <QFileInfo>
 #include <QImageReader>

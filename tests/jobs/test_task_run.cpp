@@ -1,11 +1,11 @@
 // Adding files to the task list and registering a run, against the real
 // engine and small generated clips.
-#include "settings/IniFile.h"
 #include "common/AppTestEnv.h"
 #include "engine/Encoder.h"
 #include "jobs/ConversionRun.h"
 #include "jobs/TaskList.h"
 #include "platform/Prompts.h"
+#include "settings/IniFile.h"
 
 #include <QDir>
 #include <QFile>

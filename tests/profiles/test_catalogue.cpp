@@ -1,6 +1,6 @@
-#include "settings/IniFile.h"
 #include "common/AppTestEnv.h"
 #include "profiles/FormatCatalogue.h"
+#include "settings/IniFile.h"
 
 #include <gtest/gtest.h>
 

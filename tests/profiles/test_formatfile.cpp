@@ -1,7 +1,7 @@
-#include "settings/IniFile.h"
 #include "common/AppTestEnv.h"
 #include "profiles/FormatFile.h"
 #include "profiles/Validators.h"
+#include "settings/IniFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The bounds of the output parameters: what is refused, with which message,
 // and that nothing the shipped format file offers is refused.
-#include "settings/IniFile.h"
 #include "common/TestSupport.h"
 #include "profiles/FormatCatalogue.h"
 #include "profiles/FormatFile.h"
 #include "profiles/ParameterBounds.h"
 #include "profiles/ParameterTables.h"
+#include "settings/IniFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The parameter panel without its window: the checks of typed values, the key
 // filters, filling from the format file, restoring stored choices, the group
 // rule, the profile defaults and what a save writes.
-#include "settings/IniFile.h"
 #include "common/AppTestEnv.h"
 #include "profiles/FormatFile.h"
 #include "profiles/ParameterChecks.h"
 #include "profiles/ParameterPanel.h"
+#include "settings/IniFile.h"
 
 #include <gtest/gtest.h>
 

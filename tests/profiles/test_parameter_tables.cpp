@@ -24,7 +24,7 @@ TEST(ParameterTables, ChannelVolumeAndZoom) {
     EXPECT_EQ(ChannelValue("as source"), "as source");
     EXPECT_FALSE(ChannelValue("Mono 1 channel").has_value());  // exact comparison
     const std::pair<const char*, std::optional<QString>> volumes[] = {
-        {"25%", "64"}, {"100%", "256"}, {"400%", "1024"}, {"225%", std::nullopt},
+        {"25%", "64"},        {"100%", "256"},    {"400%", "1024"},      {"225%", std::nullopt},
         {"0%", std::nullopt}, {"", std::nullopt}, {"loud", std::nullopt}};
     for (const auto& [text, stored] : volumes) EXPECT_EQ(VolumeValue(text), stored) << text;
     EXPECT_EQ(ZoomValue(0), "full");

@@ -2,13 +2,13 @@
 // every list item is something the settings dialog can store, and every
 // default row exists. (Whether each row really converts is checked by the
 // conversion tests.)
-#include "settings/FormatFileInstall.h"
-#include "settings/IniFile.h"
 #include "common/TestSupport.h"
 #include "profiles/FormatCatalogue.h"
 #include "profiles/FormatFile.h"
 #include "profiles/ParameterTables.h"
 #include "profiles/Validators.h"
+#include "settings/FormatFileInstall.h"
+#include "settings/IniFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
+#include "common/AppTestEnv.h"
+#include "platform/Platform.h"
 #include "settings/ErrorText.h"
 #include "settings/FitRect.h"
 #include "settings/FormatFileInstall.h"
 #include "settings/GlobalUnit.h"
-#include "common/AppTestEnv.h"
-#include "platform/Platform.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "settings/IniFile.h"
 #include "common/AppTestEnv.h"
+#include "settings/IniFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // framewright-cli probe and encode, run as a user would.
-#include "EngineTestUtil.h"
+#include "engine/EngineTestUtil.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>

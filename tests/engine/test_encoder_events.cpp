@@ -358,7 +358,7 @@ TEST(EncoderTasks, TheOpenFileGoesOnUnlessTheSourceChanged) {
     EnsureApp();
     TempDir dir;
     const QString kept = dir.File("kept.mp4"), changed = dir.File("changed.mp4");
-    ASSERT_TRUE(QFile::copy(SharedClips().av, kept));      // 320x240
+    ASSERT_TRUE(QFile::copy(SharedClips().av, kept));  // 320x240
     ASSERT_TRUE(QFile::copy(SharedClips().av, changed));
     TFFmpegEncoder enc;
     ASSERT_TRUE(enc.EncoderProber().ProbeOpen(kept));
@@ -382,7 +382,8 @@ TEST(EncoderTasks, TheOpenFileGoesOnUnlessTheSourceChanged) {
     const auto r = RunBatch(enc);
     ASSERT_EQ(r.terminates.size(), 3u);
     for (int i = 0; i < 2; ++i)
-        ASSERT_TRUE(r.terminates[size_t(i)].Finished) << r.terminates[size_t(i)].ErrorText.toStdString();
+        ASSERT_TRUE(r.terminates[size_t(i)].Finished)
+            << r.terminates[size_t(i)].ErrorText.toStdString();
     TAVProbe out;
     ASSERT_TRUE(out.ProbeOpen(dir.File("out0.mp4")));
     EXPECT_EQ(out.ReadVideoInfo().Width, 160);

@@ -63,8 +63,8 @@ TEST(FilterChains, PadsWithoutABorderAreLeftOut) {
         {"source size unknown", 0, 0, 0, 0, "pad=640:480:0:0", "pad=640:480:0:0"},
         {"after the caller's scale", 640, 480, 0, 0, "scale=320:240,pad=320:240:0:0",
          "scale=320:240"},
-        {"after a filter of unknown size", 640, 480, 0, 0,
-         "crop=320:240:0:0,pad=640:480:0:0", "crop=320:240:0:0,pad=640:480:0:0"},
+        {"after a filter of unknown size", 640, 480, 0, 0, "crop=320:240:0:0,pad=640:480:0:0",
+         "crop=320:240:0:0,pad=640:480:0:0"},
         {"a colour other than black is kept", 640, 480, 0, 0, "pad=640:480:0:0:red",
          "pad=640:480:0:0:red"},
     };
