@@ -6,6 +6,7 @@
 // FW_SCREENSHOT_DIR set it saves both dialogs as the server shows them.
 #include "EditorFixture.h"
 
+#include "editors/TrimRange.h"
 #include "editors/WinCrop.h"
 #include "editors/WinRectTracker.h"
 #include "editors/WinTrim.h"
@@ -80,7 +81,7 @@ TEST_F(EditorTest, XServerTrimAndCropWithARealMouse) {
         trim.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&trim));
         EXPECT_EQ(Xdotool({"getwindowname", QString::number(trim.winId())}).toStdString(),
-                  Record(row).SourceFile.toStdString());
+                  TrimTitle(Record(row).SourceFile).toStdString());
         ASSERT_TRUE(WaitUntil([&] { return trim.imgPreview->HasPicture(); }));
         TTrackBar* bar = trim.trcPreview;
         DragBy(bar, {bar->width() * 3 / 4, bar->height() / 2}, {0, 0}, 1);

@@ -56,7 +56,7 @@ TEST_F(TrimTest, WholeRangeThenTenToTwentyFiveSecondsOfSixtyAndReopening) {
     const int row = AddRow(MakeCodedClip(env.dir.File("sixty.mp4"), 60.0, 10, {160, 120}));
     Open(row);
     EXPECT_EQ(dlg.size(), QSize(598, 460));
-    EXPECT_EQ(dlg.windowTitle(), Record(row).SourceFile);
+    EXPECT_EQ(dlg.windowTitle(), TrimTitle(Record(row).SourceFile));
     EXPECT_EQ(dlg.Duration, 60 * kSec);
     EXPECT_EQ(dlg.lblLength->text(), "Duration:    00:01:00.000");
     EXPECT_EQ(dlg.edtStart->text(), "00:00:00.000");

@@ -17,7 +17,8 @@ namespace {
 TEST_F(WaterMarkTest, OpensOnTheSourceAndPlays) {
     rec.SourceFile = LosslessClip(3.5);
     Open();
-    EXPECT_EQ(dlg->windowTitle().toStdString(), ("Water Mark  " + rec.SourceFile).toStdString());
+    EXPECT_EQ(dlg->windowTitle().toStdString(),
+              effects::WaterMarkCaption(rec.SourceFile).toStdString());
     EXPECT_EQ(dlg->size(), QSize(786, 605));
     EXPECT_EQ(dlg->pgc->currentIndex(), 0);
     EXPECT_TRUE(dlg->ImgView->isVisible());

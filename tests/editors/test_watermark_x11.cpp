@@ -5,6 +5,7 @@
 // FW_SCREENSHOT_DIR set, the two pages are saved there as watermark.png and
 // effect.png.
 #include "WaterMarkFixture.h"
+#include "effects/WaterMarkItems.h"
 
 #include <QProcess>
 #include <QScreen>
@@ -44,7 +45,9 @@ TEST_F(WaterMarkXServerTest, XServerItemsOnARealClip) {
     if (clip.isEmpty()) GTEST_SKIP() << "the shared media folder is absent";
     rec.SourceFile = clip;
     Open();
-    EXPECT_EQ(Xdotool({"getwindowname", QString::number(dlg->winId())}), "Water Mark  " + clip);
+    // The caption shortens a long path; where the checkout lies decides its length.
+    EXPECT_EQ(Xdotool({"getwindowname", QString::number(dlg->winId())}),
+              effects::WaterMarkCaption(clip));
 
     AddText("Orvex Tarnwell");
 
