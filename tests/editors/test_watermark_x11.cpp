@@ -45,9 +45,10 @@ TEST_F(WaterMarkXServerTest, XServerItemsOnARealClip) {
     if (clip.isEmpty()) GTEST_SKIP() << "the shared media folder is absent";
     rec.SourceFile = clip;
     Open();
-    // The caption shortens a long path; where the checkout lies decides its length.
-    EXPECT_EQ(Xdotool({"getwindowname", QString::number(dlg->winId())}),
-              effects::WaterMarkCaption(clip));
+    // The caption shortens a long path (where the checkout lies decides its length);
+    // the answer read back from xdotool loses the caption's trailing blanks.
+    EXPECT_EQ(Xdotool({"getwindowname", QString::number(dlg->winId())}).toStdString(),
+              effects::WaterMarkCaption(clip).trimmed().toStdString());
 
     AddText("Orvex Tarnwell");
 
