@@ -3,10 +3,13 @@
 // the format file, set to the choices stored in the settings file (or to the
 // profile's default rows), checked where the user types, and written back per
 // profile. The dialog shows this state in its combo boxes and reports the
-// user's picks and typing back; every rule lives here.
+// user's picks and typing back. What each box is (its lists, keys, mapping,
+// defaults and check) is the table of profile fields (ProfileFields.h); how
+// the boxes behave together lives here.
 #pragma once
 
 #include "profiles/ParameterChecks.h"
+#include "profiles/ProfileFields.h"
 
 #include <QList>
 #include <QPair>
@@ -20,21 +23,6 @@ namespace fw {
 
 class IniFile;
 struct TFormatProfile;
-
-// The ten boxes, in the order the operations treat them.
-enum class TParamBox {
-    VideoSize,     // editable, list "VideoSize"
-    VideoBitRate,  // editable, list "VideoBitRate"
-    FrameRate,     // list only, list "FrameRate"
-    VideoEncoder,  // list only, list "VideoEncoder"
-    Zoom,          // list only, three fixed rows
-    SampleRate,    // editable, list "SampleRate"
-    AudioBitRate,  // editable, list "AudioBitRate"
-    AudioEncoder,  // list only, list "AudioEncoder"
-    Channel,       // list only, list "Channel"
-    Volume,        // list only, list "Volume"
-};
-inline constexpr int kParamBoxCount = 10;
 
 struct TParamBoxState {
     QStringList rows;
