@@ -37,7 +37,7 @@ std::optional<QStringList> TFormatProfile::List(const QString& listKey) const {
 
 int TFormatProfile::DefaultRow(const QString& listKey) const {
     const TProfileField* field = FieldOfListKey(listKey);
-    return field ? defaultRows[size_t(field->box)] : 0;
+    return field ? DefaultRow(field->box) : 0;
 }
 
 std::optional<QStringList> TFormatProfile::Rows(TParamBox box) const {
@@ -51,7 +51,7 @@ std::optional<QString> TFormatProfile::DefaultRowText(TParamBox box) const {
     const QString& raw = lists[size_t(box)];
     if (raw.isEmpty() && FieldOf(box).emptyIsNoList) return std::nullopt;
     const std::optional<QStringList> items = CutValueList(raw);
-    const int row = defaultRows[size_t(box)];
+    const int row = DefaultRow(box);
     if (!items || row < 0 || row >= items->size()) return std::nullopt;
     return items->at(row);
 }

@@ -44,6 +44,7 @@ struct TFormatProfile {
     std::optional<QStringList> List(const QString& listKey) const;
     // The default row of a list key (any letter case); 0 for a key no field has.
     int DefaultRow(const QString& listKey) const;
+    int DefaultRow(TParamBox box) const { return defaultRows[size_t(box)]; }
 
     // The rows the box of a field offers: none when the profile has no such
     // list; an empty list text gives a box without rows (or none, for the

@@ -138,7 +138,7 @@ void TParameterPanel::EnableGroups() {
 
 void TParameterPanel::ApplyProfileDefaults(const TFormatProfile& profile) {
     for (const TProfileField& f : ProfileFields())
-        Box(f.box).SelectRow(f.HasList() ? profile.defaultRows[size_t(f.box)] : 0);
+        Box(f.box).SelectRow(f.HasList() ? profile.DefaultRow(f.box) : 0);
 }
 
 void TParameterPanel::TypeText(TParamBox box, const QString& text) {

@@ -16,14 +16,14 @@ QString ProfileChoices::Value(const QString& paraKey, const QString& fixedDefaul
 }
 
 std::optional<QString> ProfileChoices::DefaultFromFormatFile(const QString& paraKey) const {
-    // Every field at its default row, in the order a save writes them, so
-    // that a key another choice brings along (the "gsm" encoder's 8000 Hz
-    // mono) replaces the field's own value as it does in a save.
+    // Every field at its default row, as a save stores it. The encoders come
+    // last in the table, so the keys a choice brings along (the "gsm"
+    // encoder's 8000 Hz mono) replace the fields' own values as in a save.
     std::optional<QString> value;
     for (const TProfileField& f : ProfileFields()) {
         const std::optional<QString> text = profile_.DefaultRowText(f.box);
         if (!text) continue;
-        const int row = profile_.defaultRows[size_t(f.box)];
+        const int row = profile_.DefaultRow(f.box);
         for (const auto& [key, stored] : StoredForChoice(f, row, *text, profile_))
             if (key.compare(paraKey, Qt::CaseInsensitive) == 0) value = stored;
     }

@@ -4,6 +4,8 @@
 #include "profiles/ParameterTables.h"
 #include "settings/IniFile.h"
 
+#include <algorithm>
+
 namespace fw {
 
 namespace {
@@ -74,141 +76,156 @@ TKeyVerdict NumberKey(const QString&, QChar key) {
     return FilterNumberKey(key);
 }
 
-}  // namespace
-
 // A save writes the row keys in this order, then in each group the values
 // stored as shown before the values the tables map; the zoom box has no row,
 // so its place here only orders its value before the video encoder's.
+using B = TParamBox;
+using G = TFieldGroup;
+
+constexpr std::array<TProfileField, kParamBoxCount> kFields{{
+    {.box = B::VideoSize,
+     .group = G::Video,
+     .listKey = "VideoSize",
+     .rowKey = "iVideoSize",
+     .valueKey = "paraVideoSize",
+     .defaultText = "320x240",
+     .check = CheckFrameSizeText,
+     .filterKey = FilterFrameSizeKey,
+     .widgetName = "cmbVideoSize",
+     .label = "Frame Size:",
+     .line = 0,
+     .column = 0},
+    {.box = B::VideoBitRate,
+     .group = G::Video,
+     .listKey = "VideoBitRate",
+     .rowKey = "iVideoBitRate",
+     .valueKey = "paraVideoBitRate",
+     .defaultText = "800",
+     .check = CheckVideoBitRateText,
+     .filterKey = NumberKey,
+     .widgetName = "cmbVideoBitRate",
+     .label = "BitRate (Kbps):",
+     .line = 0,
+     .column = 1},
+    {.box = B::Zoom,
+     .group = G::Video,
+     .valueKey = "paraZoom",
+     .stored = ZoomStored,
+     .defaultText = "full",
+     .widgetName = "cmbZoom",
+     .label = "Zoom:",
+     .line = 2,
+     .column = 0},
+    {.box = B::VideoEncoder,
+     .group = G::Video,
+     .listKey = "VideoEncoder",
+     .rowKey = "iVideoEncoder",
+     .emptyIsNoList = true,
+     .valueKey = "paraVideoEncoder",
+     .stored = VideoEncoderStored,
+     .alsoStores = H264Settings,
+     .widgetName = "cmbVideoEncoder",
+     .label = "Encoder:",
+     .line = 1,
+     .column = 0},
+    {.box = B::FrameRate,
+     .group = G::Video,
+     .listKey = "FrameRate",
+     .rowKey = "iFrameRate",
+     .valueKey = "paraFrameRate",
+     .defaultText = "25",
+     .widgetName = "cmbFrameRate",
+     .label = "FrameRate (Fps):",
+     .line = 1,
+     .column = 1},
+    {.box = B::SampleRate,
+     .group = G::Audio,
+     .listKey = "SampleRate",
+     .rowKey = "iSampleRate",
+     .emptyIsNoList = true,
+     .valueKey = "paraSampleRate",
+     .defaultText = "44100",
+     .check = CheckSampleRateText,
+     .filterKey = NumberKey,
+     .widgetName = "cmbSamplerate",
+     .label = "SampleRate (Hz):",
+     .line = 0,
+     .column = 0},
+    {.box = B::AudioBitRate,
+     .group = G::Audio,
+     .listKey = "AudioBitRate",
+     .rowKey = "iAudioBitRate",
+     .emptyIsNoList = true,
+     .valueKey = "paraAudioBitRate",
+     .defaultText = "96",
+     .check = CheckAudioBitRateText,
+     .filterKey = NumberKey,
+     .widgetName = "cmbAudioBitRate",
+     .label = "BitRate (Kbps):",
+     .line = 0,
+     .column = 1},
+    {.box = B::Channel,
+     .group = G::Audio,
+     .listKey = "Channel",
+     .rowKey = "iChannel",
+     .emptyIsNoList = true,
+     .valueKey = "paraChannel",
+     .stored = ChannelStored,
+     .widgetName = "cmbChannel",
+     .label = "Channel:",
+     .line = 1,
+     .column = 1},
+    {.box = B::Volume,
+     .group = G::Audio,
+     .listKey = "Volume",
+     .rowKey = "iVolume",
+     .emptyIsNoList = true,
+     .valueKey = "paraVolume",
+     .stored = VolumeStored,
+     .widgetName = "cmbVolume",
+     .label = "Volume:",
+     .line = 2,
+     .column = 0},
+    {.box = B::AudioEncoder,
+     .group = G::Audio,
+     .listKey = "AudioEncoder",
+     .rowKey = "iAudioEncoder",
+     .emptyIsNoList = true,
+     .valueKey = "paraAudioEncoder",
+     .stored = AudioEncoderStored,
+     .alsoStores = GsmSound,
+     .widgetName = "cmbAudioEncoder",
+     .label = "Encoder:",
+     .line = 1,
+     .column = 0},
+}};
+
+// Every box has exactly one field, and every field a cell of its own on the
+// dialog's grid.
+constexpr bool EveryBoxOnceInACellOfItsOwn() {
+    for (size_t i = 0; i < kFields.size(); ++i) {
+        const TProfileField& f = kFields[i];
+        if (f.line < 0 || f.line >= kDialogLines || f.column < 0 || f.column > 1) return false;
+        for (size_t j = 0; j < i; ++j) {
+            const TProfileField& g = kFields[j];
+            if (g.box == f.box || (g.group == f.group && g.line == f.line && g.column == f.column))
+                return false;
+        }
+    }
+    return true;
+}
+static_assert(EveryBoxOnceInACellOfItsOwn());
+
+}  // namespace
+
 const std::array<TProfileField, kParamBoxCount>& ProfileFields() {
-    using B = TParamBox;
-    using G = TFieldGroup;
-    static const std::array<TProfileField, kParamBoxCount> fields{{
-        {.box = B::VideoSize,
-         .group = G::Video,
-         .listKey = "VideoSize",
-         .rowKey = "iVideoSize",
-         .valueKey = "paraVideoSize",
-         .defaultText = "320x240",
-         .check = CheckFrameSizeText,
-         .filterKey = FilterFrameSizeKey,
-         .widgetName = "cmbVideoSize",
-         .label = "Frame Size:",
-         .line = 0,
-         .column = 0},
-        {.box = B::VideoBitRate,
-         .group = G::Video,
-         .listKey = "VideoBitRate",
-         .rowKey = "iVideoBitRate",
-         .valueKey = "paraVideoBitRate",
-         .defaultText = "800",
-         .check = CheckVideoBitRateText,
-         .filterKey = NumberKey,
-         .widgetName = "cmbVideoBitRate",
-         .label = "BitRate (Kbps):",
-         .line = 0,
-         .column = 1},
-        {.box = B::Zoom,
-         .group = G::Video,
-         .valueKey = "paraZoom",
-         .stored = ZoomStored,
-         .defaultText = "full",
-         .widgetName = "cmbZoom",
-         .label = "Zoom:",
-         .line = 2,
-         .column = 0},
-        {.box = B::VideoEncoder,
-         .group = G::Video,
-         .listKey = "VideoEncoder",
-         .rowKey = "iVideoEncoder",
-         .emptyIsNoList = true,
-         .valueKey = "paraVideoEncoder",
-         .stored = VideoEncoderStored,
-         .alsoStores = H264Settings,
-         .widgetName = "cmbVideoEncoder",
-         .label = "Encoder:",
-         .line = 1,
-         .column = 0},
-        {.box = B::FrameRate,
-         .group = G::Video,
-         .listKey = "FrameRate",
-         .rowKey = "iFrameRate",
-         .valueKey = "paraFrameRate",
-         .defaultText = "25",
-         .widgetName = "cmbFrameRate",
-         .label = "FrameRate (Fps):",
-         .line = 1,
-         .column = 1},
-        {.box = B::SampleRate,
-         .group = G::Audio,
-         .listKey = "SampleRate",
-         .rowKey = "iSampleRate",
-         .emptyIsNoList = true,
-         .valueKey = "paraSampleRate",
-         .defaultText = "44100",
-         .check = CheckSampleRateText,
-         .filterKey = NumberKey,
-         .widgetName = "cmbSamplerate",
-         .label = "SampleRate (Hz):",
-         .line = 0,
-         .column = 0},
-        {.box = B::AudioBitRate,
-         .group = G::Audio,
-         .listKey = "AudioBitRate",
-         .rowKey = "iAudioBitRate",
-         .emptyIsNoList = true,
-         .valueKey = "paraAudioBitRate",
-         .defaultText = "96",
-         .check = CheckAudioBitRateText,
-         .filterKey = NumberKey,
-         .widgetName = "cmbAudioBitRate",
-         .label = "BitRate (Kbps):",
-         .line = 0,
-         .column = 1},
-        {.box = B::Channel,
-         .group = G::Audio,
-         .listKey = "Channel",
-         .rowKey = "iChannel",
-         .emptyIsNoList = true,
-         .valueKey = "paraChannel",
-         .stored = ChannelStored,
-         .widgetName = "cmbChannel",
-         .label = "Channel:",
-         .line = 1,
-         .column = 1},
-        {.box = B::Volume,
-         .group = G::Audio,
-         .listKey = "Volume",
-         .rowKey = "iVolume",
-         .emptyIsNoList = true,
-         .valueKey = "paraVolume",
-         .stored = VolumeStored,
-         .widgetName = "cmbVolume",
-         .label = "Volume:",
-         .line = 2,
-         .column = 0},
-        {.box = B::AudioEncoder,
-         .group = G::Audio,
-         .listKey = "AudioEncoder",
-         .rowKey = "iAudioEncoder",
-         .emptyIsNoList = true,
-         .valueKey = "paraAudioEncoder",
-         .stored = AudioEncoderStored,
-         .alsoStores = GsmSound,
-         .widgetName = "cmbAudioEncoder",
-         .label = "Encoder:",
-         .line = 1,
-         .column = 0},
-    }};
-    return fields;
+    return kFields;
 }
 
 const TProfileField& FieldOf(TParamBox box) {
-    static const std::array<const TProfileField*, kParamBoxCount> byBox = [] {
-        std::array<const TProfileField*, kParamBoxCount> b{};
-        for (const TProfileField& f : ProfileFields()) b[size_t(f.box)] = &f;
-        return b;
-    }();
-    return *byBox[size_t(box)];
+    // Found for every box: see EveryBoxOnceInACellOfItsOwn.
+    return *std::find_if(kFields.begin(), kFields.end(),
+                         [box](const TProfileField& f) { return f.box == box; });
 }
 
 const TProfileField* FieldOfListKey(const QString& listKey) {

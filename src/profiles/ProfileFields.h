@@ -38,6 +38,10 @@ inline constexpr int kParamBoxCount = 10;
 
 enum class TFieldGroup { Video, Audio };
 
+// The settings dialog places the boxes of a group on a grid of this many
+// lines and two columns.
+inline constexpr int kDialogLines = 3;
+
 using TStoredPairs = QList<QPair<QString, QString>>;
 
 struct TProfileField {

@@ -28,10 +28,10 @@ namespace fw {
 namespace {
 
 constexpr int kParamRowHeight = 18;
-// The boxes of a group sit on a grid of three lines and two columns (the
-// audio group's lines a little lower than the video group's); a box the user
-// types into is 21 pixels high, a list-only box 24.
-constexpr int kLineTop[2][3] = {{15, 46, 81}, {18, 50, 84}};  // by group
+// The boxes of a group sit on a grid of lines and two columns (the audio
+// group's lines a little lower than the video group's); a box the user types
+// into is 21 pixels high, a list-only box 24.
+constexpr int kLineTop[2][kDialogLines] = {{15, 46, 81}, {18, 50, 84}};  // by group
 constexpr int kColumnLeft[2] = {94, 298};
 constexpr int kBoxWidth = 105;
 constexpr int kLeftBoxRight = kColumnLeft[0] + kBoxWidth;
