@@ -4,7 +4,8 @@
 // when nothing is stored, the check of typed values and the box's place in
 // the settings dialog. The format file reader, the parameter panel, the
 // dialog and the conversion's choices all work from this table; a new field
-// is a new row here (and its list in the shipped format file).
+// is a new row here (and its list in the shipped format file). The table is
+// constant data, read from any thread.
 #pragma once
 
 #include "profiles/ParameterChecks.h"
