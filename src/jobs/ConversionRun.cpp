@@ -47,7 +47,7 @@ TPreparedTask PrepareTask(TaskListModel& list, int row, engine::TAVProbe& prober
     const int code =
         overrides.FormatCode.value_or(settings.ReadInteger("settings", "FormatCode", 1));
     const QString section = FormatSection(code);
-    const QString ext = format.ReadString(section, "FileExt", "mp4");
+    const QString ext = ProfileFileExt(format, code);
     // An extension is a plain name; one that names folders would write the
     // output somewhere else.
     if (!IsPlainFileExt(ext))

@@ -3,9 +3,9 @@
 #include "engine/AVProbe.h"
 #include "engine/OptionPlan.h"
 #include "jobs/OutputBounds.h"
-#include "jobs/ProfileChoices.h"
 #include "platform/Prompts.h"
 #include "profiles/ParameterBounds.h"
+#include "profiles/ProfileChoices.h"
 #include "profiles/Validators.h"
 #include "settings/IniFile.h"
 

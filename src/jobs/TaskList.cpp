@@ -48,7 +48,7 @@ int TaskListModel::AddFiles(const QStringList& paths, engine::TFFmpegEncoder& en
     const IniFile format = FormatIni();
     const int code = settings.ReadInteger("settings", "FormatCode", 1);
     const QString section = FormatSection(code);
-    const QString ext = format.ReadString(section, "FileExt", "mp4");
+    const QString ext = ProfileFileExt(format, code);
     const QString zoom = settings.ReadString(section, "parazoom", "lbox");
 
     int added = 0;

@@ -4,81 +4,76 @@
 
 namespace fw {
 
+namespace {
+
+const QString kNoList = QStringLiteral("null");
+
+}  // namespace
+
 QString FormatSection(int code) {
     return QStringLiteral("formatInfo") + QString::number(code);
 }
 
 std::optional<QStringList> CutValueList(const QString& text) {
-    if (text == QLatin1String("null")) return std::nullopt;
+    if (text == kNoList) return std::nullopt;
     return text.split(QLatin1Char(','), Qt::KeepEmptyParts);
 }
 
 const QStringList& FormatListKeys() {
-    static const QStringList keys = {QStringLiteral("VideoSize"),    QStringLiteral("VideoBitRate"),
-                                     QStringLiteral("FrameRate"),    QStringLiteral("VideoEncoder"),
-                                     QStringLiteral("AudioBitRate"), QStringLiteral("SampleRate"),
-                                     QStringLiteral("AudioEncoder"), QStringLiteral("Channel"),
-                                     QStringLiteral("Volume")};
+    static const QStringList keys = [] {
+        QStringList k;
+        for (const TProfileField& f : ProfileFields())
+            if (f.HasList()) k << QLatin1String(f.listKey);
+        return k;
+    }();
     return keys;
 }
 
 std::optional<QStringList> TFormatProfile::List(const QString& listKey) const {
-    const QString k = listKey.toLower();
-    const QString* raw = nullptr;
-    if (k == u"videosize")
-        raw = &videoSize;
-    else if (k == u"videobitrate")
-        raw = &videoBitRate;
-    else if (k == u"framerate")
-        raw = &frameRate;
-    else if (k == u"videoencoder")
-        raw = &videoEncoder;
-    else if (k == u"audiobitrate")
-        raw = &audioBitRate;
-    else if (k == u"samplerate")
-        raw = &sampleRate;
-    else if (k == u"audioencoder")
-        raw = &audioEncoder;
-    else if (k == u"channel")
-        raw = &channel;
-    else if (k == u"volume")
-        raw = &volume;
-    if (!raw) return std::nullopt;
-    return CutValueList(*raw);
+    const TProfileField* field = FieldOfListKey(listKey);
+    if (!field) return std::nullopt;
+    return CutValueList(lists[size_t(field->box)]);
+}
+
+int TFormatProfile::DefaultRow(const QString& listKey) const {
+    const TProfileField* field = FieldOfListKey(listKey);
+    return field ? DefaultRow(field->box) : 0;
+}
+
+std::optional<QStringList> TFormatProfile::Rows(TParamBox box) const {
+    const QString& raw = lists[size_t(box)];
+    if (raw.isEmpty())
+        return FieldOf(box).emptyIsNoList ? std::nullopt : std::optional(QStringList());
+    return CutValueList(raw);
+}
+
+std::optional<QString> TFormatProfile::DefaultRowText(TParamBox box) const {
+    const QString& raw = lists[size_t(box)];
+    if (raw.isEmpty() && FieldOf(box).emptyIsNoList) return std::nullopt;
+    const std::optional<QStringList> items = CutValueList(raw);
+    const int row = DefaultRow(box);
+    if (!items || row < 0 || row >= items->size()) return std::nullopt;
+    return items->at(row);
+}
+
+QString ProfileFileExt(const IniFile& format, int code) {
+    return format.ReadString(FormatSection(code), QStringLiteral("FileExt"), QStringLiteral("mp4"));
 }
 
 TFormatProfile ReadFormatProfile(const IniFile& format, int code) {
     TFormatProfile p;
     p.code = code;
+    p.lists.fill(kNoList);
     const QString s = FormatSection(code);
     p.defined = format.SectionExists(s);
-    if (!p.defined) {
-        for (QString* f : {&p.videoSize, &p.videoBitRate, &p.frameRate, &p.videoEncoder,
-                           &p.audioBitRate, &p.sampleRate, &p.audioEncoder, &p.channel, &p.volume})
-            *f = QStringLiteral("null");
-        return p;
+    if (!p.defined) return p;
+    p.format = format.ReadString(s, QStringLiteral("Format"), kNoList);
+    p.fileExt = ProfileFileExt(format, code);
+    for (const TProfileField& f : ProfileFields()) {
+        if (!f.HasList()) continue;
+        p.lists[size_t(f.box)] = format.ReadString(s, QLatin1String(f.listKey), kNoList);
+        p.defaultRows[size_t(f.box)] = format.ReadInteger(s, QLatin1String(f.rowKey), 0);
     }
-    const QString null = QStringLiteral("null");
-    p.format = format.ReadString(s, QStringLiteral("Format"), null);
-    p.fileExt = format.ReadString(s, QStringLiteral("FileExt"), QStringLiteral("mp4"));
-    p.videoSize = format.ReadString(s, QStringLiteral("VideoSize"), null);
-    p.videoBitRate = format.ReadString(s, QStringLiteral("VideoBitRate"), null);
-    p.frameRate = format.ReadString(s, QStringLiteral("FrameRate"), null);
-    p.videoEncoder = format.ReadString(s, QStringLiteral("VideoEncoder"), null);
-    p.audioBitRate = format.ReadString(s, QStringLiteral("AudioBitRate"), null);
-    p.sampleRate = format.ReadString(s, QStringLiteral("SampleRate"), null);
-    p.audioEncoder = format.ReadString(s, QStringLiteral("AudioEncoder"), null);
-    p.channel = format.ReadString(s, QStringLiteral("Channel"), null);
-    p.volume = format.ReadString(s, QStringLiteral("Volume"), null);
-    p.iVideoSize = format.ReadInteger(s, QStringLiteral("iVideoSize"), 0);
-    p.iVideoBitRate = format.ReadInteger(s, QStringLiteral("iVideoBitRate"), 0);
-    p.iFrameRate = format.ReadInteger(s, QStringLiteral("iFrameRate"), 0);
-    p.iVideoEncoder = format.ReadInteger(s, QStringLiteral("iVideoEncoder"), 0);
-    p.iAudioBitRate = format.ReadInteger(s, QStringLiteral("iAudioBitRate"), 0);
-    p.iSampleRate = format.ReadInteger(s, QStringLiteral("iSampleRate"), 0);
-    p.iChannel = format.ReadInteger(s, QStringLiteral("iChannel"), 0);
-    p.iVolume = format.ReadInteger(s, QStringLiteral("iVolume"), 0);
-    p.iAudioEncoder = format.ReadInteger(s, QStringLiteral("iAudioEncoder"), 0);
     p.paraBitExact = format.ReadString(s, QStringLiteral("paraBitExact"), QString());
     p.paraMaxBitrate = format.ReadString(s, QStringLiteral("paraMaxBitrate"), QString());
     p.paraBufferSize = format.ReadString(s, QStringLiteral("paraBufferSize"), QString());

@@ -1,11 +1,15 @@
 // The format file: one section per output profile ("formatInfo" + format
 // code) with the container word, the extension, the value lists, the default
-// rows and the H.264 settings. The program only reads it.
+// rows and the H.264 settings. The program only reads it. The lists and
+// their row keys are those of the table of profile fields (ProfileFields.h).
 #pragma once
+
+#include "profiles/ProfileFields.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <optional>
 
 namespace fw {
@@ -28,24 +32,36 @@ struct TFormatProfile {
     QString format = QStringLiteral("null");  // "Format"
     QString fileExt = QStringLiteral("mp4");  // "FileExt"
 
-    // The raw texts of the nine lists ("null" when absent).
-    QString videoSize, videoBitRate, frameRate, videoEncoder;
-    QString audioBitRate, sampleRate, audioEncoder, channel, volume;
-
-    // Default rows, counted from 0.
-    int iVideoSize = 0, iVideoBitRate = 0, iFrameRate = 0, iVideoEncoder = 0;
-    int iAudioBitRate = 0, iSampleRate = 0, iChannel = 0, iVolume = 0, iAudioEncoder = 0;
+    // The raw text of each field's list ("null" when absent) and its default
+    // row (counted from 0), by box; the zoom box has none.
+    std::array<QString, kParamBoxCount> lists;
+    std::array<int, kParamBoxCount> defaultRows{};
 
     // H.264 settings as written (empty when absent).
     QString paraBitExact, paraMaxBitrate, paraBufferSize, paraLevel, paraQscale, paraGop, paraCoder;
 
     // The list of a list key ("VideoSize", ... any letter case) cut into items.
     std::optional<QStringList> List(const QString& listKey) const;
+    // The default row of a list key (any letter case); 0 for a key no field has.
+    int DefaultRow(const QString& listKey) const;
+    int DefaultRow(TParamBox box) const { return defaultRows[size_t(box)]; }
+
+    // The rows the box of a field offers: none when the profile has no such
+    // list; an empty list text gives a box without rows (or none, for the
+    // fields where empty means no list).
+    std::optional<QStringList> Rows(TParamBox box) const;
+    // The item at the field's default row, as the value list cut gives it
+    // (so row 0 of an empty list text reads as the empty item, which is what
+    // the box then shows); none when there is no list or no such row.
+    std::optional<QString> DefaultRowText(TParamBox box) const;
 };
 
-// The nine list keys in the order the parameter boxes are filled.
+// The list keys of the profile fields, in the order of the field table.
 const QStringList& FormatListKeys();
 
 TFormatProfile ReadFormatProfile(const IniFile& format, int code);
+
+// The extension of the profile's output files: "FileExt", "mp4" when absent.
+QString ProfileFileExt(const IniFile& format, int code);
 
 }  // namespace fw

@@ -3,10 +3,13 @@
 // the format file, set to the choices stored in the settings file (or to the
 // profile's default rows), checked where the user types, and written back per
 // profile. The dialog shows this state in its combo boxes and reports the
-// user's picks and typing back; every rule lives here.
+// user's picks and typing back. What each box is (its lists, keys, mapping,
+// defaults and check) is the table of profile fields (ProfileFields.h); how
+// the boxes behave together lives here.
 #pragma once
 
 #include "profiles/ParameterChecks.h"
+#include "profiles/ProfileFields.h"
 
 #include <QList>
 #include <QPair>
@@ -20,21 +23,6 @@ namespace fw {
 
 class IniFile;
 struct TFormatProfile;
-
-// The ten boxes, in the order the operations treat them.
-enum class TParamBox {
-    VideoSize,     // editable, list "VideoSize"
-    VideoBitRate,  // editable, list "VideoBitRate"
-    FrameRate,     // list only, list "FrameRate"
-    VideoEncoder,  // list only, list "VideoEncoder"
-    Zoom,          // list only, three fixed rows
-    SampleRate,    // editable, list "SampleRate"
-    AudioBitRate,  // editable, list "AudioBitRate"
-    AudioEncoder,  // list only, list "AudioEncoder"
-    Channel,       // list only, list "Channel"
-    Volume,        // list only, list "Volume"
-};
-inline constexpr int kParamBoxCount = 10;
 
 struct TParamBoxState {
     QStringList rows;
@@ -65,16 +53,16 @@ class TParameterPanel {
     TParamBoxState& Box(TParamBox box) { return boxes_[size_t(box)]; }
     const TParamBoxState& Box(TParamBox box) const { return boxes_[size_t(box)]; }
 
-    // Loads the nine lists of the profile; a "null" list disables its box.
-    // For the last six lists an empty value counts as "null"; the frame size,
-    // video bit rate and frame rate boxes then stay enabled with no rows. The
-    // zoom box keeps its rows and its choice.
+    // Loads the profile's list of every field that has one; a "null" list
+    // disables its box. An empty value counts as "null" where the field says
+    // so, and otherwise leaves the box enabled with no rows. The zoom box
+    // keeps its rows and its choice.
     void FillParameterBoxes(const TFormatProfile& profile);
 
     // Show mode: the stored rows, and the stored texts where a stored row is
     // below 0. Switch mode: the stored rows only (-1 leaves a box empty). A
-    // stored row that the box does not have leaves it empty. The frame rate
-    // box, which takes no typed text, picks the row that reads like a stored
+    // stored row that the box does not have leaves it empty. A box that takes
+    // no typed text (the frame rate) picks the row that reads like a stored
     // text; when none does it shows that text with no row, so that a save
     // keeps it unchanged.
     enum class RestoreMode { Show, Switch };
@@ -99,7 +87,8 @@ class TParameterPanel {
     // What becomes of a character typed into an editable box.
     TKeyVerdict FilterKey(TParamBox box, QChar key) const;
 
-    // The keys a save writes into the profile's settings section, in order.
+    // The keys a save writes into the profile's settings section, in order:
+    // "Description", the rows, then each group's values (StoredForChoice).
     // A display name that no table maps leaves its key out (the stored value
     // stays). Video encoder "h264" adds the profile's H.264 settings that are
     // set and whole numbers; audio encoder "gsm" forces 8000 Hz and one

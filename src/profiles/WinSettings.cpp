@@ -19,14 +19,27 @@
 #include <QPushButton>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
+#include <tuple>
+#include <vector>
+
 namespace fw {
 
 namespace {
 
 constexpr int kParamRowHeight = 18;
-// The two columns of boxes inside a group.
-constexpr int kLeftBoxRight = 94 + 105;
-constexpr int kRightColumn = 298;
+// The boxes of a group sit on a grid of lines and two columns (the audio
+// group's lines a little lower than the video group's); a box the user types
+// into is 21 pixels high, a list-only box 24.
+constexpr int kLineTop[2][kDialogLines] = {{15, 46, 81}, {18, 50, 84}};  // by group
+constexpr int kColumnLeft[2] = {94, 298};
+constexpr int kBoxWidth = 105;
+constexpr int kLeftBoxRight = kColumnLeft[0] + kBoxWidth;
+
+QRect BoxPlace(const TProfileField& field) {
+    const int top = kLineTop[field.group == TFieldGroup::Audio][field.line];
+    return {kColumnLeft[field.column], top, kBoxWidth, field.Editable() ? 21 : 24};
+}
 
 // The rows of the list-only boxes: the row under the keyboard focus is
 // filled light blue and framed, the others are white; one line of black
@@ -85,20 +98,21 @@ TfrmSettings::~TfrmSettings() = default;
 
 // ---------------------------------------------------------------- controls
 
-QComboBox* TfrmSettings::MakeBox(QGroupBox* group, TParamBox box, const char* name,
-                                 const QString& label, const QPoint& labelAt,
-                                 const QRect& boxRect) {
+QComboBox* TfrmSettings::MakeBox(QGroupBox* group, const TProfileField& field) {
+    const TParamBox box = field.box;
+    const QRect boxRect = BoxPlace(field);
     // The label ends just left of its box, in the room from the group's edge
     // (or the box to its left) to its box; FitLabels then sizes the text.
-    const int roomLeft = boxRect.left() < kRightColumn ? 4 : kLeftBoxRight + 6;
-    auto* caption = new QLabel(label, group);
-    caption->setGeometry(roomLeft, labelAt.y() - 2, boxRect.left() - 4 - roomLeft, 18);
+    const int roomLeft = field.column == 0 ? 4 : kLeftBoxRight + 6;
+    auto* caption = new QLabel(QString::fromLatin1(field.label), group);
+    caption->setGeometry(roomLeft, boxRect.top() + (field.Editable() ? 2 : 4),
+                         boxRect.left() - 4 - roomLeft, 18);
     caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     labels_.append(caption);
     auto* combo = new QComboBox(group);
-    combo->setObjectName(name);
+    combo->setObjectName(QLatin1String(field.widgetName));
     combo->setGeometry(boxRect);
-    if (TParameterPanel::IsEditable(box)) {
+    if (field.Editable()) {
         combo->setEditable(true);
         combo->setInsertPolicy(QComboBox::NoInsert);
         combo->setCompleter(nullptr);  // a typed text stays as typed
@@ -141,29 +155,29 @@ void TfrmSettings::BuildControls() {
     grpbxVideo = new QGroupBox("Video Options", this);
     grpbxVideo->setObjectName("grpbxVideo");
     grpbxVideo->setGeometry(16, 72, 425, 116);
-    cmbVideoSize = MakeBox(grpbxVideo, TParamBox::VideoSize, "cmbVideoSize",
-                           "Frame Size:", {35, 19}, {94, 15, 105, 21});
-    cmbVideoBitRate = MakeBox(grpbxVideo, TParamBox::VideoBitRate, "cmbVideoBitRate",
-                              "BitRate (Kbps):", {224, 19}, {298, 15, 105, 21});
-    cmbVideoEncoder = MakeBox(grpbxVideo, TParamBox::VideoEncoder, "cmbVideoEncoder",
-                              "Encoder:", {46, 52}, {94, 46, 105, 24});
-    cmbFrameRate = MakeBox(grpbxVideo, TParamBox::FrameRate, "cmbFrameRate",
-                           "FrameRate (Fps):", {214, 52}, {298, 46, 105, 24});
-    cmbZoom = MakeBox(grpbxVideo, TParamBox::Zoom, "cmbZoom", "Zoom:", {60, 87}, {94, 81, 105, 24});
-
     grpbxAudio = new QGroupBox("Audio Options", this);
     grpbxAudio->setObjectName("grpbxAudio");
     grpbxAudio->setGeometry(16, 194, 425, 118);
-    cmbSamplerate = MakeBox(grpbxAudio, TParamBox::SampleRate, "cmbSamplerate",
-                            "SampleRate (Hz):", {6, 22}, {94, 18, 105, 21});
-    cmbAudioBitRate = MakeBox(grpbxAudio, TParamBox::AudioBitRate, "cmbAudioBitRate",
-                              "BitRate (Kbps):", {221, 22}, {298, 18, 105, 21});
-    cmbAudioEncoder = MakeBox(grpbxAudio, TParamBox::AudioEncoder, "cmbAudioEncoder",
-                              "Encoder:", {46, 56}, {94, 50, 105, 24});
-    cmbChannel = MakeBox(grpbxAudio, TParamBox::Channel, "cmbChannel", "Channel:", {250, 56},
-                         {298, 50, 105, 24});
-    cmbVolume =
-        MakeBox(grpbxAudio, TParamBox::Volume, "cmbVolume", "Volume:", {51, 90}, {94, 84, 105, 24});
+
+    // The boxes in reading order, which is also the order of the Tab key.
+    std::vector<const TProfileField*> fields;
+    for (const TProfileField& f : ProfileFields()) fields.push_back(&f);
+    std::sort(fields.begin(), fields.end(), [](const TProfileField* a, const TProfileField* b) {
+        return std::tuple(a->group, a->line, a->column) < std::tuple(b->group, b->line, b->column);
+    });
+    QList<QWidget*> order;
+    for (const TProfileField* f : fields)
+        order << MakeBox(f->group == TFieldGroup::Video ? grpbxVideo : grpbxAudio, *f);
+    cmbVideoSize = BoxWidget(TParamBox::VideoSize);
+    cmbVideoBitRate = BoxWidget(TParamBox::VideoBitRate);
+    cmbVideoEncoder = BoxWidget(TParamBox::VideoEncoder);
+    cmbFrameRate = BoxWidget(TParamBox::FrameRate);
+    cmbZoom = BoxWidget(TParamBox::Zoom);
+    cmbSamplerate = BoxWidget(TParamBox::SampleRate);
+    cmbAudioBitRate = BoxWidget(TParamBox::AudioBitRate);
+    cmbAudioEncoder = BoxWidget(TParamBox::AudioEncoder);
+    cmbChannel = BoxWidget(TParamBox::Channel);
+    cmbVolume = BoxWidget(TParamBox::Volume);
 
     auto button = [this](const char* name, const QString& text, int left) {
         auto* b = new QPushButton(text, this);
@@ -186,10 +200,7 @@ void TfrmSettings::BuildControls() {
     formatDropDown->SetBoxGeometry(QRect(110, 43, 331, 22));
     connect(formatDropDown, &TFormatDropDown::FormatBoxChanged, this, [this] { edt1Change(); });
     formatDropDown->lst1->raise();
-    const QList<QWidget*> order{cmbVideoSize, cmbVideoBitRate, cmbVideoEncoder, cmbFrameRate,
-                                cmbZoom,      cmbSamplerate,   cmbAudioBitRate, cmbAudioEncoder,
-                                cmbChannel,   cmbVolume,       btnDefault,      btnOk,
-                                btnCancel};
+    order << btnDefault << btnOk << btnCancel;
     for (int i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 }
 

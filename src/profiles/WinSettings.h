@@ -88,8 +88,7 @@ class TfrmSettings : public QDialog {
   private:
     void BuildControls();
     void FitLabels();
-    QComboBox* MakeBox(QGroupBox* group, TParamBox box, const char* name, const QString& label,
-                       const QPoint& labelAt, const QRect& boxRect);
+    QComboBox* MakeBox(QGroupBox* group, const TProfileField& field);
     std::optional<TParamBox> BoxOf(const QObject* widget) const;
     int CurrentCode() const;
     void RefillForCurrentProfile(TParameterPanel::RestoreMode mode);

@@ -72,8 +72,8 @@ TEST(FormatFile, ProfileReadsEveryKeyWithItsDefault) {
     EXPECT_EQ(p.List("videoencoder"), QStringList({"xvid"}));
     EXPECT_EQ(p.List("Channel"), QStringList({""}));
     EXPECT_EQ(p.List("AudioEncoder"), std::nullopt);
-    EXPECT_EQ(p.iVideoSize, 1);
-    EXPECT_EQ(p.iAudioEncoder, 0);
+    EXPECT_EQ(p.DefaultRow("VideoSize"), 1);
+    EXPECT_EQ(p.DefaultRow("AudioEncoder"), 0);
     EXPECT_EQ(p.paraGop, "250");
     EXPECT_EQ(p.paraLevel, "");
 

@@ -22,19 +22,6 @@ QString ShippedFile() {
     return QStringLiteral(FW_SOURCE_DIR) + "/data/orvextarnwellformat.ini";
 }
 
-int DefaultRow(const TFormatProfile& p, const QString& key) {
-    const QString k = key.toLower();
-    if (k == "videosize") return p.iVideoSize;
-    if (k == "videobitrate") return p.iVideoBitRate;
-    if (k == "framerate") return p.iFrameRate;
-    if (k == "videoencoder") return p.iVideoEncoder;
-    if (k == "audiobitrate") return p.iAudioBitRate;
-    if (k == "samplerate") return p.iSampleRate;
-    if (k == "audioencoder") return p.iAudioEncoder;
-    if (k == "channel") return p.iChannel;
-    return p.iVolume;
-}
-
 TEST(ShippedFormatFile, DefinesEveryCatalogueEntryWithStorableLists) {
     const IniFile format(ShippedFile());
     const QRegularExpression size("^([0-9]+)x([0-9]+)$");
@@ -52,7 +39,7 @@ TEST(ShippedFormatFile, DefinesEveryCatalogueEntryWithStorableLists) {
             if (!items) continue;
             SCOPED_TRACE(key.toStdString());
             ASSERT_FALSE(items->isEmpty());
-            const int row = DefaultRow(p, key);
+            const int row = p.DefaultRow(key);
             EXPECT_TRUE(row >= 0 && row < items->size()) << row;
             for (const QString& item : *items) {
                 SCOPED_TRACE(item.toStdString());

@@ -3,9 +3,16 @@
 // profile of a fresh installation) is taken from the profile's default row in
 // the format file, mapped exactly as the settings dialog would store it, and
 // only where the format file has no such list does the fixed default apply.
+//
+// Reads the format profile once when made; the settings file is read at each
+// question. Not shared between threads.
 #pragma once
 
+#include "profiles/FormatFile.h"
+
 #include <QString>
+
+#include <optional>
 
 namespace fw {
 
@@ -19,20 +26,17 @@ class ProfileChoices {
     // fixedDefault when neither the settings nor the format file gives one.
     QString Value(const QString& paraKey, const QString& fixedDefault) const;
 
-    // The profile's "Format" and "FileExt" from the format file.
-    QString FormatWord() const;
-    QString FileExt() const;
+    // The profile's "Format" from the format file.
+    QString FormatWord() const { return profile_.format; }
 
   private:
-    // The value the settings dialog would store for paraKey after applying
-    // the format file's default rows; empty optional when it would store none.
-    bool DefaultFromFormatFile(const QString& paraKey, QString* value) const;
-    // Item iKey of list listKey, as the dialog's box would show it.
-    bool DefaultRowText(const QString& listKey, const QString& rowKey, QString* text) const;
+    // What the settings dialog would store for paraKey after its Default
+    // button; none where no default row gives the key a value.
+    std::optional<QString> DefaultFromFormatFile(const QString& paraKey) const;
 
     const IniFile& settings_;
-    const IniFile& format_;
-    QString section_;
+    const TFormatProfile profile_;
+    const QString section_;
 };
 
 }  // namespace fw
