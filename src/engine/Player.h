@@ -9,6 +9,9 @@
 // positions and notices the end. The sound clock is the master while there is
 // sound; files without sound run on a monotonic clock held during pauses.
 // Pictures more than a frame late are dropped when a newer one is ready.
+// Each thread has its own unit (PlayerDemux, PlayerVideo, PlayerAudio,
+// PlayerPicture; the clocks in PlayClock); PlayerSession.h says which thread
+// owns which part of an open file.
 //
 // Threading and ownership contract:
 // - The player is a QObject; every operation below is called on the thread it
@@ -143,20 +146,24 @@ class TFFPlayer : public QObject {
     TEventHandler<const QString&> OnLog;
 
   private:
-    struct Session;
+    struct Session;  // PlayerSession.h
 
+    // Any thread (Player.cpp): the log and events, queued to the player's thread.
     void Log(const QString& message);
     void Raise(int sessionId, std::function<void()> call);
     void RaiseState(int sessionId, TPlayState state);
     void RaisePosition(int sessionId, int64_t position);
+    // Interface thread (Player.cpp): stops the threads and drops the session.
     void Shutdown();
 
-    void DemuxLoop(Session& s);
-    void VideoDecodeLoop(Session& s);
-    void AudioDecodeLoop(Session& s);
-    void PictureLoop(Session& s);
-    void PullAudio(Session& s, uint8_t* stream, int bytes);
+    // Interface thread, inside OpenMedia (PlayerDemux.cpp).
     bool PrimeFirstPicture(Session& s);
+    // One per thread of an open file.
+    void DemuxLoop(Session& s);                              // PlayerDemux.cpp
+    void VideoDecodeLoop(Session& s);                        // PlayerVideo.cpp
+    void AudioDecodeLoop(Session& s);                        // PlayerAudio.cpp
+    void PullAudio(Session& s, uint8_t* stream, int bytes);  // PlayerAudio.cpp, SDL's thread
+    void PictureLoop(Session& s);                            // PlayerPicture.cpp
     void ShowPicture(Session& s, AVFrame* frame, int64_t pts);
 
     std::unique_ptr<Session> session_;
