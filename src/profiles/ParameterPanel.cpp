@@ -128,6 +128,7 @@ QStringList TParameterPanel::ZoomRows() {
 }
 
 void TParameterPanel::FillParameterBoxes(const TFormatProfile& profile) {
+    fileExt_ = profile.fileExt;
     for (const TListOfBox& l : Lists()) {
         TParamBoxState& b = Box(l.box);
         b.rows.clear();
@@ -230,7 +231,11 @@ void TParameterPanel::TypeText(TParamBox box, const QString& text) {
 TValueCheck TParameterPanel::CheckBoxValue(TParamBox box) const {
     const QString& text = Box(box).text;
     const TValueContext context{Box(TParamBox::VideoEncoder).CurrentRowText(),
-                                Box(TParamBox::AudioEncoder).CurrentRowText()};
+                                Box(TParamBox::AudioEncoder).CurrentRowText(),
+                                fileExt_,
+                                Box(TParamBox::VideoSize).text,
+                                Box(TParamBox::FrameRate).text,
+                                Box(TParamBox::SampleRate).text};
     switch (box) {
         case TParamBox::VideoSize:
             return CheckFrameSizeText(text, context);
