@@ -27,8 +27,9 @@ struct EncoderCase {
 TEST(EncoderLimits, TheEncodersOfARecord) {
     LoadEngineLibraries({});
     const EncoderCase cases[] = {
-        {"codecs as asked", [](TOutputOptions& o) { o.VideoCodec = "mpeg4", o.AudioCodec = "libfaac"; },
-         "mpeg4", "libfaac"},
+        {"codecs as asked",
+         [](TOutputOptions& o) { o.VideoCodec = "mpeg4", o.AudioCodec = "libfaac"; }, "mpeg4",
+         "libfaac"},
         {"vcd", [](TOutputOptions& o) { o.TargetType = 1; }, "mpeg1video", "mp2"},
         {"svcd", [](TOutputOptions& o) { o.TargetType = 2; }, "mpeg2video", "mp2"},
         {"dvd", [](TOutputOptions& o) { o.TargetType = 3; }, "mpeg2video", "ac3"},
@@ -36,8 +37,9 @@ TEST(EncoderLimits, TheEncodersOfARecord) {
          [](TOutputOptions& o) { o.TargetType = 3, o.AudioCodec = "mp2"; }, "mpeg2video", "mp2"},
         {"the extension's container", [](TOutputOptions& o) { o.FileName = "/tmp/a.swf"; }, "flv",
          "libmp3lame"},
-        {"the named container", [](TOutputOptions& o) { o.FileFormat = "dv", o.FileName = "a.bin"; },
-         "dvvideo", "pcm_s16le"},
+        {"the named container",
+         [](TOutputOptions& o) { o.FileFormat = "dv", o.FileName = "a.bin"; }, "dvvideo",
+         "pcm_s16le"},
         {"an extra option's codec",
          [](TOutputOptions& o) { o.FileName = "a.avi", o.ExtOptions = "vcodec=mjpeg"; }, "mjpeg",
          "libmp3lame"},
@@ -54,7 +56,7 @@ TEST(EncoderLimits, TheEncodersOfARecord) {
 
 TEST(EncoderLimits, NamesStandForTheEncodersTheEngineUses) {
     const std::tuple<const char*, TStreamKind, const char*> cases[] = {
-        {"H264", TStreamKind::Video, "libx264"},  {"libfaac", TStreamKind::Audio, "aac"},
+        {"H264", TStreamKind::Video, "libx264"},   {"libfaac", TStreamKind::Audio, "aac"},
         {"mp3", TStreamKind::Audio, "libmp3lame"}, {"3gp", TStreamKind::Video, "h263"},
         {"swf", TStreamKind::Video, "flv"},        {"nonsense", TStreamKind::Video, ""},
         {"mp2", TStreamKind::Video, ""},
