@@ -4,6 +4,7 @@
 #include "engine/OptionPlan.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <initializer_list>
 
@@ -358,6 +359,26 @@ TAllowedSizes FrameSizesOf(const QString& videoEncoder) {
     for (const QSize& s : kDvFrameSizes)
         if (!DvSystemsOf(s.width(), s.height(), 0).isEmpty()) sizes.Sizes << s;
     return sizes;
+}
+
+bool TAllowedRates::Allows(double framesPerSecond) const {
+    if (Rates.isEmpty()) return true;
+    return std::any_of(Rates.begin(), Rates.end(), [&](double rate) {
+        return std::abs(framesPerSecond - rate) <= rate * 0.001;
+    });
+}
+
+TAllowedRates FrameRatesOf(const QString& videoEncoder, const QSize& size) {
+    const AVCodec* codec = EncoderCodec(videoEncoder, TStreamKind::Video);
+    if (!codec || codec->id != AV_CODEC_ID_DVVIDEO) return {};
+    TAllowedRates rates{
+        QStringLiteral("%1 at %2x%3").arg(TitleOf(codec)).arg(size.width()).arg(size.height()), {}};
+    // DV25 and DV50 systems share sizes and rates.
+    for (const AVDVProfile* p : DvSystemsOf(size.width(), size.height(), 0))
+        if (!rates.Rates.contains(av_q2d(av_inv_q(p->time_base))))
+            rates.Rates << av_q2d(av_inv_q(p->time_base));
+    std::sort(rates.Rates.begin(), rates.Rates.end());
+    return rates;
 }
 
 QStringList PixelFormatsOf(const QString& videoEncoder) {

@@ -109,6 +109,16 @@ struct TAllowedSizes {
 };
 TAllowedSizes FrameSizesOf(const QString& videoEncoder);
 
+// The frame rates such an encoder takes at one of its sizes (DV at 720x480:
+// 29.97 fps); no rates: any.
+struct TAllowedRates {
+    QString Owner;        // "DV at 720x480"
+    QList<double> Rates;  // frames per second, ascending
+    // Within 0.1 %: 29.97 is 30000/1001.
+    bool Allows(double framesPerSecond) const;
+};
+TAllowedRates FrameRatesOf(const QString& videoEncoder, const QSize& size);
+
 // The pixel formats an encoder takes, by name ("yuv420p"); empty when it
 // names none.
 QStringList PixelFormatsOf(const QString& videoEncoder);

@@ -162,12 +162,20 @@ QString Takes(const engine::TAllowedValues& allowed, const QString& unit) {
 
 QString CheckFrameSizeTaken(const engine::TOutputShape& shape) {
     if (shape.Width <= 0 || shape.Height <= 0) return {};
+    const QSize size(shape.Width, shape.Height);
     const engine::TAllowedSizes allowed = engine::FrameSizesOf(shape.VideoEncoder);
-    if (allowed.Allows(QSize(shape.Width, shape.Height))) return {};
-    QStringList sizes;
-    for (const QSize& s : allowed.Sizes)
-        sizes << QStringLiteral("%1x%2").arg(s.width()).arg(s.height());
-    return QStringLiteral("%1 takes %2.").arg(allowed.Owner, Alternatives(sizes));
+    if (!allowed.Allows(size)) {
+        QStringList sizes;
+        for (const QSize& s : allowed.Sizes)
+            sizes << QStringLiteral("%1x%2").arg(s.width()).arg(s.height());
+        return QStringLiteral("%1 takes %2.").arg(allowed.Owner, Alternatives(sizes));
+    }
+    // A size of fixed systems is written at their rate, whatever is asked.
+    const engine::TAllowedRates rates = engine::FrameRatesOf(shape.VideoEncoder, size);
+    if (shape.FrameRate <= 0 || rates.Allows(shape.FrameRate)) return {};
+    QStringList texts;
+    for (double fps : rates.Rates) texts << QString::number(fps, 'g', 4);  // 29.97, 25
+    return QStringLiteral("%1 takes %2 fps.").arg(rates.Owner, Alternatives(texts));
 }
 
 QString CheckSampleRateTaken(const engine::TOutputShape& shape) {

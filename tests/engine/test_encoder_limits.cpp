@@ -186,6 +186,26 @@ TEST(EncoderLimits, DvSizesAreTheOnesTheEncoderOpensWith) {
     for (const QSize& s : {QSize(640, 480), QSize(720, 486), QSize(1920, 1080)})
         EXPECT_FALSE(opens(s) || sizes.Allows(s)) << s.width() << "x" << s.height();
     EXPECT_TRUE(PixelFormatsOf("dvvideo").contains("yuv411p"));
+
+    // Each size is written at its systems' rates; the asked rate may be
+    // rounded ("29.97").
+    struct RateCase {
+        QSize size;
+        QList<double> rates;
+        double allowed, refused;
+    } rates[] = {
+        {QSize(720, 480), {30000.0 / 1001}, 29.97, 25},
+        {QSize(720, 576), {25}, 25, 29.97},
+        {QSize(960, 720), {50, 60000.0 / 1001}, 59.94, 25},
+    };
+    for (const RateCase& c : rates) {
+        SCOPED_TRACE(c.size.width());
+        const TAllowedRates allowed = FrameRatesOf("dvvideo", c.size);
+        EXPECT_EQ(allowed.Rates, c.rates);
+        EXPECT_TRUE(allowed.Allows(c.allowed));
+        EXPECT_FALSE(allowed.Allows(c.refused));
+    }
+    EXPECT_TRUE(FrameRatesOf("mpeg4", QSize(720, 480)).Allows(25));
 }
 
 // A record's shape is what the conversion will write: target presets, fields

@@ -372,6 +372,8 @@ TEST(EncoderOptions, StoredChoicesTheOutputDoesNotTakeAreRefused) {
          "DV takes 720x480, 720x576, 960x720, 1280x1080 or 1440x1080."},
         {"lbox", "paraVideoSize=as source\nparaSampleRate=48000\n",
          "DV takes 720x480, 720x576, 960x720, 1280x1080 or 1440x1080."},
+        {"full", "paraVideoSize=720x480\nparaSampleRate=48000\nparaFrameRate=25\n",
+         "DV at 720x480 takes 29.97 fps."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.zoom) + " " + c.choices);

@@ -157,6 +157,8 @@ TEST(ParameterChecks, ValuesTheEncoderOrContainerDoesNotTake) {
         {CheckFrameSizeText, "640x480", ntscDv, dvSizes},
         {CheckFrameSizeText, "720x480", ntscDv, ""},
         {CheckFrameSizeText, "641x480", ntscDv, dvSizes},  // the even size is checked too
+        {CheckFrameSizeText, "720x576", ntscDv, "DV at 720x576 takes 25 fps."},
+        {CheckFrameSizeText, "720x576", palDv, ""},
         {CheckSampleRateText, "44100", ntscDv, "DV at 720x480 takes 48000 Hz."},
         {CheckSampleRateText, "48000", ntscDv, ""},
         {CheckSampleRateText, "44100", palDv, ""},
