@@ -2,6 +2,7 @@
 // filters, filling from the format file, restoring stored choices, the group
 // rule, the profile defaults and what a save writes.
 #include "common/AppTestEnv.h"
+#include "profiles/FormatCatalogue.h"
 #include "profiles/FormatFile.h"
 #include "profiles/ParameterChecks.h"
 #include "profiles/ParameterPanel.h"
@@ -175,6 +176,40 @@ TEST(ParameterChecks, ValuesTheEncoderOrContainerDoesNotTake) {
             EXPECT_EQ(r.message, c.refusal);
             EXPECT_EQ(r.caption, "");
         }
+    }
+}
+
+// Nothing the shipped profiles offer is refused by the dialog: every row of
+// every editable box, with every encoder row and the other boxes' rows.
+TEST(ParameterChecks, NothingTheShippedProfilesOfferIsRefused) {
+    const IniFile shipped(QStringLiteral(FW_SOURCE_DIR) + "/data/orvextarnwellformat.ini");
+    for (int code : FormatCatalogueCodes()) {
+        const TFormatProfile p = ReadFormatProfile(shipped, code);
+        const auto list = [&](const char* key) {
+            const QStringList items = p.List(key).value_or(QStringList());
+            return items.isEmpty() ? QStringList{""} : items;
+        };
+        auto expectAccepted = [&](const TValueCheck& check, const TValueContext& c) {
+            EXPECT_FALSE(check.verdict == Verdict::Rejected)
+                << code << ": " << check.message.toStdString() << " ("
+                << c.videoEncoder.toStdString() << ", " << c.audioEncoder.toStdString() << ", "
+                << c.frameSize.toStdString() << ", " << c.frameRate.toStdString() << ", "
+                << c.sampleRate.toStdString() << ")";
+        };
+        for (const QString& video : list("VideoEncoder"))
+            for (const QString& audio : list("AudioEncoder"))
+                for (const QString& size : list("VideoSize"))
+                    for (const QString& rate : list("FrameRate"))
+                        for (const QString& sampleRate : list("SampleRate")) {
+                            const TValueContext c{video, audio, p.fileExt, size, rate, sampleRate};
+                            // An empty list's box is off and not checked.
+                            if (!size.isEmpty()) expectAccepted(CheckFrameSizeText(size, c), c);
+                            if (!sampleRate.isEmpty())
+                                expectAccepted(CheckSampleRateText(sampleRate, c), c);
+                            for (const QString& bitRate :
+                                 p.List("AudioBitRate").value_or(QStringList()))
+                                expectAccepted(CheckAudioBitRateText(bitRate, c), c);
+                        }
     }
 }
 
