@@ -37,6 +37,8 @@ const AVCodec* DefaultEncoder(const AVOutputFormat* muxer, const QString& fileNa
     return ChooseEncoder(muxer, fileName, type, QString(), &takesNone, &ignored);
 }
 
+// The encoder a name stands for (EncoderNamed): an encoder's own name, an
+// older or a codec name, else a container's name for its default encoder.
 const AVCodec* EncoderCodec(const QString& name, TStreamKind kind) {
     const QString n = name.trimmed().toLower();
     if (n.isEmpty()) return nullptr;
