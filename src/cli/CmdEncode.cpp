@@ -72,6 +72,8 @@ int RunEncode(const EncodeArgs& args) {
     engine::TInputOptions in;
     engine::TOutputOptions out;
     if (!ParseFields(args.in, false, in, out) || !ParseFields(args.out, true, in, out)) return 2;
+    // The output's name chooses its container, and so what its encoders must take.
+    out.FileName = QString::fromStdString(args.output);
     if (const QString error = CheckOutputBounds(out); !error.isEmpty()) {
         std::fprintf(stderr, "--out: %s\n", qPrintable(error));
         return 2;

@@ -21,12 +21,28 @@ bool PixelFormatServes(AVCodecID id, AVPixelFormat fmt) {
     return true;
 }
 
+// The allowed value nearest to `value`; `value` itself when it is allowed.
+int Nearest(const TAllowedValues& allowed, int value) {
+    if (allowed.Allows(value)) return value;
+    if (allowed.Values.isEmpty()) return allowed.Max;  // above the ceiling
+    int best = allowed.Values.first();
+    for (int v : allowed.Values)
+        if (std::abs(v - value) < std::abs(best - value)) best = v;
+    return best;
+}
+
 bool Fail(QString* error, const QString& message) {
     *error = message;
     return false;
 }
 
 }  // namespace
+
+const AVOutputFormat* ChooseMuxer(const QString& format, const QString& fileName) {
+    if (!format.isEmpty()) return av_guess_format(format.toUtf8().constData(), nullptr, nullptr);
+    if (fileName.isEmpty()) return nullptr;
+    return av_guess_format(nullptr, fileName.toUtf8().constData(), nullptr);
+}
 
 const AVCodec* ChooseEncoder(const AVOutputFormat* format, const QString& fileName,
                              AVMediaType type, const QString& codecName, bool* formatTakesNone,
@@ -104,8 +120,10 @@ bool ChooseVideoRate(AVFormatContext* input, const AVStream* in, const AVOutputF
 }
 
 bool SetAudioParameters(AVCodecContext* enc, const AVCodec* codec, int askedRate, int askedChannels,
-                        const AVCodecContext* dc, QString* error) {
-    // Sample rate: as asked, else the source's, moved to the nearest the encoder takes.
+                        const AVCodecContext* dc, const TAllowedValues& containerRates,
+                        const TAllowedValues& containerChannels, QString* error) {
+    // Sample rate: as asked, else the source's, moved to the nearest the
+    // encoder takes, and then to the nearest the container takes.
     int rate = askedRate > 0 ? askedRate : dc->sample_rate;
     if (rate <= 0) rate = 44100;
     if (askedRate <= 0 && codec->supported_samplerates) {
@@ -114,9 +132,11 @@ bool SetAudioParameters(AVCodecContext* enc, const AVCodec* codec, int askedRate
             if (std::abs(*r - rate) < std::abs(best - rate)) best = *r;
         rate = best;
     }
+    if (askedRate <= 0) rate = Nearest(containerRates, rate);
     enc->sample_rate = rate;
     int channels = askedChannels > 0 ? askedChannels : dc->ch_layout.nb_channels;
     if (channels <= 0) channels = 2;
+    if (askedChannels <= 0) channels = Nearest(containerChannels, channels);
     av_channel_layout_uninit(&enc->ch_layout);
     av_channel_layout_default(&enc->ch_layout, channels);
     if (askedChannels <= 0 && codec->ch_layouts) {

@@ -4,12 +4,17 @@
 // both kinds share (open it, add its stream to the output).
 #pragma once
 
+#include "engine/EncoderLimits.h"
 #include "engine/FFmpegPtr.h"
 #include "engine/OptionPlan.h"
 
 #include <QString>
 
 namespace fw::engine {
+
+// The muxer an output is written with: the named format, else the one the
+// file name's extension names. Null when neither names one.
+const AVOutputFormat* ChooseMuxer(const QString& format, const QString& fileName);
 
 // The encoder for a stream kind: the one named (through the table of older
 // names), or the output format's own default for that kind. Null with
@@ -37,9 +42,11 @@ bool ChooseVideoRate(AVFormatContext* input, const AVStream* in, const AVOutputF
 
 // Sample rate, channel layout, sample format and time base of a sound
 // encoder: as asked (values <= 0: not asked), else the source's moved to what
-// the encoder takes.
+// the encoder takes, and to what the container takes (`containerRates`,
+// `containerChannels`: the output's allowed values, EncoderLimits.h).
 bool SetAudioParameters(AVCodecContext* enc, const AVCodec* codec, int askedRate, int askedChannels,
-                        const AVCodecContext* decoder, QString* error);
+                        const AVCodecContext* decoder, const TAllowedValues& containerRates,
+                        const TAllowedValues& containerChannels, QString* error);
 
 // The tail both kinds share: opens `enc` (its parameters set) with the
 // stream's options, adds its stream to the output with the parameters, time

@@ -266,17 +266,13 @@ bool Transcoder::OpenInput() {
 }
 
 bool Transcoder::CreateOutput() {
-    const AVOutputFormat* fmt = nullptr;
-    if (!outPlan_.Format.isEmpty()) {
-        fmt = av_guess_format(outPlan_.Format.toUtf8().constData(), nullptr, nullptr);
-        if (!fmt) return Fail(QString("Unknown output format: '%1'").arg(outPlan_.Format));
-    } else {
-        fmt = av_guess_format(nullptr, finalName_.toUtf8().constData(), nullptr);
-        if (!fmt)
-            return Fail(QString("Unable to choose an output format for '%1'; use a standard "
-                                "extension for the file name or name the format")
-                            .arg(finalName_));
-    }
+    const AVOutputFormat* fmt = ChooseMuxer(outPlan_.Format, finalName_);
+    if (!fmt && !outPlan_.Format.isEmpty())
+        return Fail(QString("Unknown output format: '%1'").arg(outPlan_.Format));
+    if (!fmt)
+        return Fail(QString("Unable to choose an output format for '%1'; use a standard "
+                            "extension for the file name or name the format")
+                        .arg(finalName_));
     // The muxer is named explicitly: the file it writes has no useful name
     // until it is complete. A muxer that makes files of its own needs a name
     // to make them beside.
@@ -500,8 +496,20 @@ bool Transcoder::AddAudio(int inIndex) {
         return false;
     CodecContextPtr enc(avcodec_alloc_context3(codec));
     if (!enc) return Fail(AvError(AVERROR(ENOMEM)));
+    // Sound left to the source still has to be what the container takes
+    // (SWF's MP3 rates, DV's for the picture written before it).
+    TOutputShape shape;
+    shape.Container = QString::fromLatin1(oc_->oformat->name);
+    shape.AudioEncoder = QString::fromLatin1(codec->name);
+    for (const auto& s : streams_)
+        if (s->type == AVMEDIA_TYPE_VIDEO && s->enc) {
+            shape.Width = s->enc->width;
+            shape.Height = s->enc->height;
+            shape.FrameRate = av_q2d(s->enc->framerate);
+        }
     if (!SetAudioParameters(enc.get(), codec, outPlan_.SampleRate, outPlan_.Channels,
-                            os->dec.Context(), &error_))
+                            os->dec.Context(), ContainerSampleRatesOf(shape),
+                            ContainerChannelCountsOf(shape), &error_))
         return false;
     if (!OpenEncoderStream(oc_.get(), enc.get(), ap, codecOpts, os->in, "audio",
                            "check bit rate, sample rate and channels", &os->st, &error_))

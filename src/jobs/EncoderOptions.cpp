@@ -1,6 +1,7 @@
 #include "jobs/EncoderOptions.h"
 
 #include "engine/AVProbe.h"
+#include "engine/EncoderLimits.h"
 #include "engine/OptionPlan.h"
 #include "jobs/OutputBounds.h"
 #include "platform/Prompts.h"
@@ -67,7 +68,7 @@ void RefuseOutOfBounds(const QString& key, const QString& text, Check check) {
 // The audio keys both kinds of profile read, checked against the encoder
 // that will write the sound.
 void CheckAudioChoices(const ProfileChoices& choices, const TOutputOptions& out) {
-    const QString encoder = AudioEncoderOf(out);
+    const QString encoder = engine::AudioEncoderOf(out);
     RefuseOutOfBounds("paraChannel", choices.Value("paraChannel", "2"), CheckChannels);
     RefuseOutOfBounds("paraSampleRate", choices.Value("paraSampleRate", "44100"), CheckSampleRate);
     RefuseOutOfBounds("paraAudioBitRate", choices.Value("paraAudioBitRate", "128"),
@@ -232,6 +233,7 @@ void BuildEncoderOptions(const TlvFilesRecord& rec, int formatCode, TOutputOptio
         in.ExtOptions = "vn=1";
         out.DisableVideo = true;
         out.DisableSubtitles = true;
+        Refuse(CheckEncoderLimits(out));
         return;
     }
 
@@ -258,6 +260,7 @@ void BuildEncoderOptions(const TlvFilesRecord& rec, int formatCode, TOutputOptio
     }
 
     QString filter;
+    QSize picture;  // what the encoder gets: W x H, whatever the zoom pads
     if (source.VideoCount <= 0) {
         // 5. Nothing to size or filter.
         out.DisableVideo = true;
@@ -324,7 +327,7 @@ void BuildEncoderOptions(const TlvFilesRecord& rec, int formatCode, TOutputOptio
         // A stored size beyond what the encoder takes is refused (after the
         // H.263 sizes snapped to the codec's own); a negative one as well.
         if (s != "as source" && (storedNegative || (W > 0 && H > 0)))
-            Refuse(CheckFrameSize("paraVideoSize", W, H, VideoEncoderOf(out)));
+            Refuse(CheckFrameSize("paraVideoSize", W, H, engine::VideoEncoderOf(out)));
         // A size of 0 cannot be produced: keep the source's size.
         if (W <= 0 || H <= 0) {
             W = sW;
@@ -333,6 +336,7 @@ void BuildEncoderOptions(const TlvFilesRecord& rec, int formatCode, TOutputOptio
         // Encoders of 4:2:0 pictures need even sizes.
         if (W > 0) W = std::max(2, EvenOf(W));
         if (H > 0) H = std::max(2, EvenOf(H));
+        picture = QSize(W, H);
 
         // 10. Crop fields not set by the run crop nothing.
         if (out.TopCrop == -1) out.TopCrop = 0;
@@ -382,6 +386,7 @@ void BuildEncoderOptions(const TlvFilesRecord& rec, int formatCode, TOutputOptio
     ApplyVolume(choices.Value("paraVolume", "3"), &out.AudioVolume);
     ApplyPositiveInteger(choices.Value("paraSampleRate", "44100"), &out.AudioSampleRate);
     ApplyAudioBitrate(choices.Value("paraAudioBitRate", "128"), &out.AudioBitrate);
+    Refuse(CheckEncoderLimits(out, picture));
 }
 
 }  // namespace fw

@@ -1,73 +1,25 @@
 #include "profiles/ParameterBounds.h"
 
+#include "engine/EncoderLimits.h"
+
+#include <QSize>
+#include <QStringList>
+
 #include <algorithm>
-#include <iterator>
+#include <limits>
 
 namespace fw {
 namespace {
 
-// Stored names and older names of encoders, and the encoder they stand for.
-struct Alias {
-    const char* name;
-    const char* encoder;
-};
-constexpr Alias kAliases[] = {
-    {"libfaac", "aac"},
-    {"faac", "aac"},
-    {"libvo_aacenc", "aac"},
-    {"vorbis", "libvorbis"},
-    {"mp3", "libmp3lame"},
-    {"h264", "libx264"},
-    {"x264", "libx264"},
-    {"xvid", "libxvid"},
-    {"libxvidcore", "libxvid"},
-    {"msmpeg4v3", "msmpeg4"},
-    {"wma1", "wmav1"},
-    {"wma2", "wmav2"},
-    {"ac-3", "ac3"},
-    // Stored video names that are containers: the container's own encoder.
-    {"3gp", "h263"},
-    {"3g2", "h263"},
-    {"swf", "flv"},
-};
-
-QString EncoderOf(const QString& name) {
-    const QString n = name.trimmed().toLower();
-    for (const Alias& a : kAliases)
-        if (n == QLatin1String(a.name)) return QString::fromLatin1(a.encoder);
-    return n;
-}
-
-// Picture sizes the encoders refuse at open (measured on this FFmpeg).
-struct SizeRule {
-    const char* encoder;
-    TFrameSizeLimits limits;
-};
-const SizeRule kSizeRules[] = {
-    {"mpeg1video", {2, 4095, 4095, 1}},
-    // MPEG-2 refuses sides that are a multiple of 4096, and nothing larger
-    // than 4095 is within its levels.
-    {"mpeg2video", {2, 4095, 4095, 1}},
-    {"svq1", {2, 4095, 4095, 1}},
-    {"mpeg4", {2, 8191, 8191, 1}},
-    {"h263", {2, 1408, 1152, 1}},
-    {"h263p", {4, 2048, 1152, 4}},
-    {"rv10", {16, kMaxFrameSide, kMaxFrameSide, 16}},
-    {"rv20", {16, kMaxFrameSide, kMaxFrameSide, 16}},
-};
-
-// Bit rates (kbit/s) outside which the encoders fail or silently give
-// something else.
-struct RateRule {
-    const char* encoder;
-    TValueRange range;
-};
 constexpr TValueRange kGeneralVideoRate{1, 100000};
 constexpr TValueRange kGeneralAudioRate{1, 10000};
-const RateRule kAudioRates[] = {
-    {"libmp3lame", {8, 320}}, {"mp2", {8, 384}},    {"ac3", {32, 640}},   {"aac", {8, 1536}},
-    {"libvorbis", {32, 500}}, {"wmav1", {24, 768}}, {"wmav2", {24, 768}},
-};
+
+// The engine's name for an encoder; the name as given when the engine has
+// none (it then gets the general bounds).
+QString EncoderOf(const QString& name, engine::TStreamKind kind) {
+    const QString e = engine::EncoderNamed(name, kind);
+    return e.isEmpty() ? name.trimmed().toLower() : e;
+}
 
 QString Number(double v) {
     return QString::number(v, 'g', 15);
@@ -106,10 +58,13 @@ QString CheckBitRate(const QString& key, double rate, TRateUnit unit, const TVal
 }  // namespace
 
 TFrameSizeLimits FrameSizeLimits(const QString& videoEncoder) {
-    const QString e = EncoderOf(videoEncoder);
-    for (const SizeRule& r : kSizeRules)
-        if (e == QLatin1String(r.encoder)) return r.limits;
-    return {};
+    const engine::TFrameSizeRule own = engine::FrameSizeRuleOf(videoEncoder);
+    TFrameSizeLimits l;
+    l.MinSide = std::max(l.MinSide, own.MinSide);
+    if (own.MaxWidth > 0) l.MaxWidth = std::min(l.MaxWidth, own.MaxWidth);
+    if (own.MaxHeight > 0) l.MaxHeight = std::min(l.MaxHeight, own.MaxHeight);
+    l.Multiple = std::max(l.Multiple, own.Multiple);
+    return l;
 }
 
 TValueRange FrameRateRange() {
@@ -130,10 +85,8 @@ TValueRange VideoBitRateRange(const QString&) {
 }
 
 TValueRange AudioBitRateRange(const QString& audioEncoder) {
-    const QString e = EncoderOf(audioEncoder);
-    for (const RateRule& r : kAudioRates)
-        if (e == QLatin1String(r.encoder)) return r.range;
-    return kGeneralAudioRate;
+    const engine::TBitRateRange own = engine::AudioBitRateRangeOf(audioEncoder);
+    return own.Known() ? TValueRange{own.Min, own.Max} : kGeneralAudioRate;
 }
 
 QString CheckFrameSize(const QString& key, int width, int height, const QString& videoEncoder) {
@@ -147,7 +100,7 @@ QString CheckFrameSize(const QString& key, int width, int height, const QString&
                        .arg(l.MaxHeight);
     const bool specific = l.MaxWidth != kMaxFrameSide || l.MaxHeight != kMaxFrameSide ||
                           l.Multiple > 1 || l.MinSide != TFrameSizeLimits{}.MinSide;
-    rule += ForEncoder(EncoderOf(videoEncoder), specific);
+    rule += ForEncoder(EncoderOf(videoEncoder, engine::TStreamKind::Video), specific);
     if (l.Multiple > 1) rule += QStringLiteral(", both sides a multiple of %1").arg(l.Multiple);
     return OutOfRange(key, QStringLiteral("%1x%2").arg(width).arg(height), rule);
 }
@@ -163,17 +116,14 @@ QString CheckVolume(const QString& key, double volume) {
 QString CheckVideoBitRate(const QString& key, double rate, TRateUnit unit,
                           const QString& videoEncoder) {
     return CheckBitRate(key, rate, unit, VideoBitRateRange(videoEncoder), "the video bit rate",
-                        EncoderOf(videoEncoder), false);
+                        EncoderOf(videoEncoder, engine::TStreamKind::Video), false);
 }
 
 QString CheckAudioBitRate(const QString& key, double rate, TRateUnit unit,
                           const QString& audioEncoder) {
-    const QString e = EncoderOf(audioEncoder);
-    const bool specific =
-        std::any_of(std::begin(kAudioRates), std::end(kAudioRates),
-                    [&](const RateRule& r) { return e == QLatin1String(r.encoder); });
-    return CheckBitRate(key, rate, unit, AudioBitRateRange(audioEncoder), "the audio bit rate", e,
-                        specific);
+    return CheckBitRate(key, rate, unit, AudioBitRateRange(audioEncoder), "the audio bit rate",
+                        EncoderOf(audioEncoder, engine::TStreamKind::Audio),
+                        engine::AudioBitRateRangeOf(audioEncoder).Known());
 }
 
 QString CheckSampleRate(const QString& key, double hertz) {
@@ -182,6 +132,79 @@ QString CheckSampleRate(const QString& key, double hertz) {
 
 QString CheckChannels(const QString& key, double channels) {
     return CheckRange(key, channels, ChannelRange(), "the channel count");
+}
+
+namespace {
+
+// "a", "a or b", "a, b or c".
+QString Alternatives(const QStringList& items) {
+    if (items.size() <= 1) return items.value(0);
+    return QStringList(items.mid(0, items.size() - 1)).join(", ") + " or " + items.last();
+}
+
+// "MP3 takes 8000-48000 Hz: 8000, 11025, ...", "MP2 takes 1 or 2 channels.",
+// "Windows Media Audio 2 takes at most 48000 Hz."
+QString Takes(const engine::TAllowedValues& allowed, const QString& unit) {
+    if (allowed.Values.isEmpty())
+        return QStringLiteral("%1 takes at most %2 %3.")
+            .arg(allowed.Owner)
+            .arg(allowed.Max)
+            .arg(unit);
+    QStringList values;
+    for (int v : allowed.Values) values << QString::number(v);
+    if (values.size() <= 2)
+        return QStringLiteral("%1 takes %2 %3.").arg(allowed.Owner, Alternatives(values), unit);
+    return QStringLiteral("%1 takes %2-%3 %4: %5.")
+        .arg(allowed.Owner, values.first(), values.last(), unit, values.join(", "));
+}
+
+}  // namespace
+
+QString CheckFrameSizeTaken(const engine::TOutputShape& shape) {
+    if (shape.Width <= 0 || shape.Height <= 0) return {};
+    const QSize size(shape.Width, shape.Height);
+    const engine::TAllowedSizes allowed = engine::FrameSizesOf(shape.VideoEncoder);
+    if (!allowed.Allows(size)) {
+        QStringList sizes;
+        for (const QSize& s : allowed.Sizes)
+            sizes << QStringLiteral("%1x%2").arg(s.width()).arg(s.height());
+        return QStringLiteral("%1 takes %2.").arg(allowed.Owner, Alternatives(sizes));
+    }
+    // A size of fixed systems is written at their rate, whatever is asked.
+    const engine::TAllowedRates rates = engine::FrameRatesOf(shape.VideoEncoder, size);
+    if (shape.FrameRate <= 0 || rates.Allows(shape.FrameRate)) return {};
+    QStringList texts;
+    for (double fps : rates.Rates) texts << QString::number(fps, 'g', 4);  // 29.97, 25
+    return QStringLiteral("%1 takes %2 fps.").arg(rates.Owner, Alternatives(texts));
+}
+
+QString CheckSampleRateTaken(const engine::TOutputShape& shape) {
+    if (shape.SampleRate <= 0) return {};
+    const engine::TAllowedValues allowed = engine::SampleRatesOf(shape);
+    return allowed.Allows(shape.SampleRate) ? QString() : Takes(allowed, "Hz");
+}
+
+QString CheckChannelsTaken(const engine::TOutputShape& shape) {
+    if (shape.Channels <= 0) return {};
+    const engine::TAllowedValues allowed = engine::ChannelCountsOf(shape);
+    return allowed.Allows(shape.Channels) ? QString() : Takes(allowed, "channels");
+}
+
+QString CheckAudioBitRateTaken(const engine::TOutputShape& shape) {
+    if (shape.AudioBitRate <= 0) return {};
+    const engine::TAllowedValues allowed = engine::AudioBitRatesOf(shape);
+    // The encoders take whole kbit/s, the fraction dropped.
+    const int64_t kbps = shape.AudioBitRate / 1000;
+    if (!allowed.Limits() || (kbps <= std::numeric_limits<int>::max() && allowed.Allows(int(kbps))))
+        return {};
+    return Takes(allowed, "kbit/s");
+}
+
+QString CheckOutputTaken(const engine::TOutputShape& shape) {
+    for (auto check :
+         {CheckFrameSizeTaken, CheckSampleRateTaken, CheckChannelsTaken, CheckAudioBitRateTaken})
+        if (QString refusal = check(shape); !refusal.isEmpty()) return refusal;
+    return {};
 }
 
 }  // namespace fw

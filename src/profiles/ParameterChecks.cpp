@@ -1,5 +1,6 @@
 #include "profiles/ParameterChecks.h"
 
+#include "engine/EncoderLimits.h"
 #include "profiles/ParameterBounds.h"
 #include "profiles/ParameterTables.h"
 #include "profiles/Validators.h"
@@ -27,12 +28,36 @@ bool IsAsciiDigit(QChar c) {
     return c >= u'0' && c <= u'9';
 }
 
-// The encoder a row names, as the bounds know it.
-QString VideoEncoderOf(const TValueContext& context) {
-    return VideoEncoderIdentifier(context.videoEncoder).value_or(context.videoEncoder);
+// An editable box's number, 0 when it holds none (empty, "as source").
+int WholeNumber(const QString& text) {
+    return IsIntegerText(text) && text.toInt() > 0 ? text.toInt() : 0;
 }
-QString AudioEncoderOf(const TValueContext& context) {
-    return AudioEncoderIdentifier(context.audioEncoder).value_or(context.audioEncoder);
+
+// The output the panel's choices describe, as the conversion will write it:
+// the container the extension names, and the encoders the rows store, a name
+// the engine has no encoder for leaving the choice to the container. An empty
+// row writes no such stream.
+engine::TOutputShape ShapeOf(const TValueContext& context) {
+    engine::TOutputShape shape;
+    if (!context.fileExt.isEmpty())
+        shape.Container = engine::ContainerNamed({}, "output." + context.fileExt);
+    auto encoder = [&](const QString& row, const std::optional<QString>& stored,
+                       engine::TStreamKind kind) {
+        if (row.trimmed().isEmpty()) return QString();
+        return engine::StreamEncoder(stored.value_or(row), shape.Container, kind);
+    };
+    shape.VideoEncoder = encoder(context.videoEncoder, VideoEncoderIdentifier(context.videoEncoder),
+                                 engine::TStreamKind::Video);
+    shape.AudioEncoder = encoder(context.audioEncoder, AudioEncoderIdentifier(context.audioEncoder),
+                                 engine::TStreamKind::Audio);
+    const int x = int(context.frameSize.lastIndexOf(QLatin1Char('x')));
+    if (x > 0) {
+        shape.Width = WholeNumber(context.frameSize.left(x));
+        shape.Height = WholeNumber(context.frameSize.mid(x + 1));
+    }
+    if (IsNumberText(context.frameRate)) shape.FrameRate = context.frameRate.toDouble();
+    shape.SampleRate = WholeNumber(context.sampleRate);
+    return shape;
 }
 
 // A value of the right form may still be more than a conversion can take;
@@ -55,39 +80,57 @@ TValueCheck CheckFrameSizeText(const QString& text, const TValueContext& context
     const int h = heightText.toInt();
     // A negative side is no size at all; correcting it would keep it negative.
     if (w < 0 || h < 0) return Reject(invalid);
-    const QString video = VideoEncoderOf(context);
-    if (w % 2 == 0 && h % 2 == 0 && w != 0 && h != 0)
-        return Bounded({}, CheckFrameSize(QStringLiteral("paraVideoSize"), w, h, video));
+    engine::TOutputShape shape = ShapeOf(context);
+    auto bounded = [&](TValueCheck check, int width, int height) {
+        shape.Width = width;
+        shape.Height = height;
+        return Bounded(Bounded(check, CheckFrameSize(QStringLiteral("paraVideoSize"), width, height,
+                                                     shape.VideoEncoder)),
+                       CheckFrameSizeTaken(shape));
+    };
+    if (w % 2 == 0 && h % 2 == 0 && w != 0 && h != 0) return bounded({}, w, h);
     TValueCheck c;
     c.verdict = TValueCheck::Verdict::Corrected;
     c.caption = QStringLiteral("Input Error!");
     c.corrected = QString::number(EvenSide(w)) + QLatin1Char('x') + QString::number(EvenSide(h));
     c.message =
         QStringLiteral("Frame Size must be a multiple of 2.\nThe correct value:") + c.corrected;
-    return Bounded(
-        c, CheckFrameSize(QStringLiteral("paraVideoSize"), EvenSide(w), EvenSide(h), video));
+    return bounded(c, EvenSide(w), EvenSide(h));
 }
 
 TValueCheck CheckVideoBitRateText(const QString& text, const TValueContext& context) {
     if (text == kAsSource) return {};
     if (IsIntegerText(text) && text.toLongLong() > 0)
-        return Bounded({}, CheckVideoBitRate(QStringLiteral("paraVideoBitRate"), text.toDouble(),
-                                             TRateUnit::KbitPerSecond, VideoEncoderOf(context)));
+        return Bounded({},
+                       CheckVideoBitRate(QStringLiteral("paraVideoBitRate"), text.toDouble(),
+                                         TRateUnit::KbitPerSecond, ShapeOf(context).VideoEncoder));
     return Reject(QStringLiteral("Video BitRate is not a valid value!"));
 }
 
-TValueCheck CheckSampleRateText(const QString& text, const TValueContext&) {
+TValueCheck CheckSampleRateText(const QString& text, const TValueContext& context) {
     if (text == kAsSource) return {};
-    if (IsIntegerText(text) && text.toLongLong() > 0)
-        return Bounded({}, CheckSampleRate(QStringLiteral("paraSampleRate"), text.toDouble()));
+    if (IsIntegerText(text) && text.toLongLong() > 0) {
+        engine::TOutputShape shape = ShapeOf(context);
+        shape.SampleRate = text.toInt();
+        return Bounded(
+            Bounded({}, CheckSampleRate(QStringLiteral("paraSampleRate"), text.toDouble())),
+            CheckSampleRateTaken(shape));
+    }
     return Reject(QStringLiteral("Audio SampleRate is not a valid value!"));
 }
 
 TValueCheck CheckAudioBitRateText(const QString& text, const TValueContext& context) {
     if (text == kAsSource) return {};
-    if ((IsIntegerText(text) || IsNumberText(text)) && text.toDouble() > 0)
-        return Bounded({}, CheckAudioBitRate(QStringLiteral("paraAudioBitRate"), text.toDouble(),
-                                             TRateUnit::KbitPerSecond, AudioEncoderOf(context)));
+    if ((IsIntegerText(text) || IsNumberText(text)) && text.toDouble() > 0) {
+        engine::TOutputShape shape = ShapeOf(context);
+        const TValueCheck inRange =
+            Bounded({}, CheckAudioBitRate(QStringLiteral("paraAudioBitRate"), text.toDouble(),
+                                          TRateUnit::KbitPerSecond, shape.AudioEncoder));
+        if (!inRange.Accepted()) return inRange;
+        // As the conversion stores it: whole bit/s.
+        shape.AudioBitRate = int64_t(text.toDouble() * 1000.0);
+        return Bounded({}, CheckAudioBitRateTaken(shape));
+    }
     return Reject(QStringLiteral("Audio BitRate is not a valid value!"));
 }
 

@@ -28,13 +28,22 @@ struct TValueCheck {
     bool Accepted() const { return verdict == Verdict::Accepted; }
 };
 
-// What a check may weigh besides the text: the encoders chosen in the panel
-// at that moment, as their rows read (limits that depend on the encoder).
+// What a check may weigh besides the text: the panel's other choices at that
+// moment, as their boxes read, and the profile's file extension, which names
+// the container. What the encoder and container take depends on them (DV's
+// sound follows its picture size, MPEG audio's bit rates its sample rate).
 struct TValueContext {
-    QString videoEncoder;
+    QString videoEncoder;  // the encoder rows
     QString audioEncoder;
+    QString fileExt;
+    QString frameSize;  // the texts of the boxes
+    QString frameRate;
+    QString sampleRate;
 };
 
+// Each check also refuses a value of the right form that the chosen encoder
+// or container does not take, with the bounds' message (ParameterBounds.h).
+//
 // "as source" in any letter case anywhere, or width "x" height as whole
 // numbers, both even and above 0. Odd sizes and zero are corrected to the even
 // size below them (at least 2); a negative side, a capital X or anything else

@@ -80,6 +80,7 @@ QStringList TParameterPanel::ZoomRows() {
 }
 
 void TParameterPanel::FillParameterBoxes(const TFormatProfile& profile) {
+    fileExt_ = profile.fileExt;
     for (const TProfileField& f : ProfileFields()) {
         if (!f.HasList()) continue;
         TParamBoxState& b = Box(f.box);
@@ -151,7 +152,11 @@ TValueCheck TParameterPanel::CheckBoxValue(TParamBox box) const {
     const auto check = FieldOf(box).check;
     if (!check) return {};
     const TValueContext context{Box(TParamBox::VideoEncoder).CurrentRowText(),
-                                Box(TParamBox::AudioEncoder).CurrentRowText()};
+                                Box(TParamBox::AudioEncoder).CurrentRowText(),
+                                fileExt_,
+                                Box(TParamBox::VideoSize).text,
+                                Box(TParamBox::FrameRate).text,
+                                Box(TParamBox::SampleRate).text};
     return check(Box(box).text, context);
 }
 

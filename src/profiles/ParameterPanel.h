@@ -101,6 +101,7 @@ class TParameterPanel {
 
   private:
     std::array<TParamBoxState, kParamBoxCount> boxes_;
+    QString fileExt_;  // the filled profile's: it names the container the checks weigh
 };
 
 }  // namespace fw

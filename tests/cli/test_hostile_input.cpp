@@ -177,6 +177,75 @@ TEST(HostileInput, OutOfRangeSettingsFailTheRowWithTheKeyAndRange) {
     }
 }
 
+// Stored choices that the profile's encoder or container does not take fail
+// the row with the message the settings dialog gives, and write nothing; the
+// nearest value it takes converts.
+TEST(HostileInput, ChoicesTheOutputDoesNotTakeFailTheRowAndAllowedOnesConvert) {
+    REQUIRE_CLI();
+    Workspace w;
+    struct Case {
+        int code;
+        const char* keys;     // the profile's stored choices besides the refused one
+        const char* refused;  // key=value
+        const char* message;
+        const char* allowed;  // key=value
+        int rate;             // the sound's rate in the allowed one's output
+    };
+    const Case cases[] = {
+        {200, "paraAudioEncoder=libmp3lame", "paraSampleRate=12345",
+         "MP3 takes 8000-48000 Hz: ", "paraSampleRate=12000", 12000},
+        {200, "paraAudioEncoder=libmp3lame", "paraSampleRate=96000",
+         "MP3 takes 8000-48000 Hz: ", "paraSampleRate=48000", 48000},
+        {206, "paraAudioEncoder=ac3", "paraSampleRate=22050",
+         "AC-3 takes 32000-48000 Hz: 32000, 44100, 48000.", "paraSampleRate=32000", 32000},
+        {100, "paraVideoEncoder=mpeg1video\nparaVideoSize=352x288\nparaAudioEncoder=mp2",
+         "paraSampleRate=11025", "MP2 takes 16000-48000 Hz: ", "paraSampleRate=32000", 32000},
+        {101,
+         "paraVideoEncoder=mpeg2video\nparaVideoSize=720x576\nparaAudioEncoder=mp2\n"
+         "paraSampleRate=22050",
+         "paraAudioBitRate=192", "MP2 at 22050 Hz takes 8-160 kbit/s: ", "paraAudioBitRate=160",
+         22050},
+        {0, "paraVideoEncoder=swf\nparaVideoSize=320x240\nparaAudioEncoder=libmp3lame",
+         "paraSampleRate=48000", "SWF takes 11025-44100 Hz: 11025, 22050, 44100.",
+         "paraSampleRate=44100", 44100},
+        {108,
+         "paraVideoEncoder=dvvideo\nparaFrameRate=29.97\nparaAudioEncoder=pcm_s16le\n"
+         "paraSampleRate=48000",
+         "paraVideoSize=640x480", "DV takes 720x480, 720x576, ", "paraVideoSize=720x480", 48000},
+        {108,
+         "paraVideoEncoder=dvvideo\nparaFrameRate=29.97\nparaAudioEncoder=pcm_s16le\n"
+         "paraVideoSize=720x480",
+         "paraSampleRate=44100", "DV at 720x480 takes 48000 Hz.", "paraSampleRate=48000", 48000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.code) + " " + c.refused);
+        const QString profile =
+            QString("[settings]\nFormatCode=%1\n[formatInfo%1]\n%2\n").arg(c.code).arg(c.keys);
+        w.Settings(profile + c.refused + "\n");
+        auto r = w.Run({"convert", w.clip, "--output-dir", w.out});
+        EXPECT_EQ(r.exitCode, 1) << r.out.toStdString() << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains("failed: " + w.clip + ": " + c.message)) << r.out.toStdString();
+        EXPECT_TRUE(Entries(w.out).isEmpty()) << Entries(w.out).join(' ').toStdString();
+
+        w.Settings(profile + c.allowed + "\n");
+        r = w.Run({"convert", w.clip, "--output-dir", w.out});
+        EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+        const QStringList written = Entries(w.out);
+        ASSERT_EQ(written.size(), 1) << r.out.toStdString();
+        const auto probe = fw::test::Ffprobe(w.out + "/" + written[0]);
+        QString rate;
+        for (int i = 0; probe.contains(QString("stream.%1.index").arg(i)); ++i)
+            if (probe.value(QString("stream.%1.codec_type").arg(i)) == "audio")
+                rate = probe.value(QString("stream.%1.sample_rate").arg(i));
+        EXPECT_EQ(rate.toInt(), c.rate);
+        QFile::remove(w.out + "/" + written[0]);
+    }
+    // The command line's own records: the output's name chooses the container.
+    const auto r = w.Run({"encode", w.clip, w.out + "/x.mp3", "--out", "AudioSampleRate=96000"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains("MP3 takes 8000-48000 Hz: ")) << r.err.toStdString();
+}
+
 TEST(HostileInput, OutOfRangeRecordFieldsAreRefusedByEncode) {
     REQUIRE_CLI();
     Workspace w;

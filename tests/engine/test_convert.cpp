@@ -221,6 +221,17 @@ const ConvertCase kCases[] = {
       {"format.tags.title", "Clip title"},
       {"format.tags.comment", "made in a test"},
       {"format.tags.album", "Tests"}}},
+    // Sound left to the source (44.1 kHz) is moved to what the container
+    // takes: NTSC DV packs 48 kHz only.
+    {"DvSoundLeftToTheSourceTakesDvsRate",
+     "out.dv",
+     [](TOutputOptions& o, TInputOptions&) {
+         o.VideoCodec = "dvvideo";
+         o.FrameSize = "720x480";
+         o.FrameRate = "29.97";
+         o.AudioCodec = "pcm_s16le";
+     },
+     {{"video.codec_name", "dvvideo"}, {"audio.sample_rate", "48000"}, {"audio.channels", "2"}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Engine, ConvertTable, ::testing::ValuesIn(kCases),

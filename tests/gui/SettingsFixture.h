@@ -53,10 +53,12 @@ class DialogTest : public GuiTest {
         QTest::keyClicks(box, text);
     }
 
-    // Moves the focus on, which checks the box left behind.
-    static void Leave(TfrmSettings& d) {
-        d.cmbZoom->setFocus(Qt::TabFocusReason);
-        EXPECT_TRUE(WaitUntil([&] { return d.cmbZoom->hasFocus(); }, 3000));
+    // Moves the focus on (to the zoom box unless told), which checks the box
+    // left behind.
+    static void Leave(TfrmSettings& d, QWidget* to = nullptr) {
+        if (!to) to = d.cmbZoom;
+        to->setFocus(Qt::TabFocusReason);
+        EXPECT_TRUE(WaitUntil([&] { return to->hasFocus(); }, 3000));
         QCoreApplication::processEvents();
     }
 

@@ -217,6 +217,43 @@ TEST_F(SettingsTest, OkNeverStoresAValueThatCannotBeConverted) {
     EXPECT_EQ(Stored(102, "iVideoSize"), "1");
 }
 
+// A value the profile's encoder does not take is refused when its box is
+// left, naming the format; OK checks what depends on the other boxes too
+// (MPEG audio's bit rates follow the sample rate) and stores nothing then.
+TEST_F(SettingsTest, ValuesTheEncoderDoesNotTakeAreRefusedAtTheBoxAndAtOk) {
+    SetProfile(200, "MP3 MPEG Layer-3 Audio (*.mp3)");
+    StartWindow();
+    const QString app = QApplication::applicationDisplayName();
+    WithSettings([&](TfrmSettings& d) {
+        Retype(d.cmbSamplerate, "12345");
+        Leave(d, d.cmbAudioEncoder);  // an audio profile: the video boxes are off
+        ASSERT_EQ(prompts.messages.size(), 1);
+        EXPECT_EQ(prompts.messages[0].caption, app);
+        EXPECT_EQ(prompts.messages[0].text,
+                  "MP3 takes 8000-48000 Hz: 8000, 11025, 12000, 16000, 22050, 24000, 32000, "
+                  "44100, 48000.");
+        EXPECT_EQ(d.cmbSamplerate->currentText(), "48000");  // the second row
+
+        prompts.messages.clear();
+        ChooseProfile(d, "MPEG-2 Video (*.mpg)");
+        Retype(d.cmbSamplerate, "22050");
+        Leave(d);
+        EXPECT_TRUE(prompts.messages.isEmpty());  // MP2 takes 22050 Hz
+        d.btnOk->click();
+        EXPECT_TRUE(d.isVisible());
+        ASSERT_EQ(prompts.messages.size(), 1);
+        EXPECT_TRUE(prompts.messages[0].text.startsWith("MP2 at 22050 Hz takes 8-160 kbit/s: "))
+            << prompts.messages[0].text.toStdString();
+        EXPECT_EQ(Stored(101, "Description"), "<absent>");
+        EXPECT_EQ(d.cmbAudioBitRate->currentText(), "128");
+        d.btnOk->click();
+        EXPECT_FALSE(d.isVisible());
+    });
+    EXPECT_EQ(Stored(101, "paraSampleRate"), "22050");
+    EXPECT_EQ(Stored(101, "paraAudioBitRate"), "128");
+    EXPECT_EQ(Stored(200, "Description"), "<absent>");
+}
+
 TEST_F(SettingsTest, H264CopiesItsKeysAndGsmForcesRateAndChannel) {
     UseOwnFormatFile();
     SetProfile(102, "MPEG-4 Video (*.mp4)");

@@ -33,9 +33,10 @@ struct Fixture {
         TInputOptions in;
         TOutputOptions out;
     };
-    Result Build(const TlvFilesRecord& rec, const TSourceFacts& src, int code = 1) {
+    Result Build(const TlvFilesRecord& rec, const TSourceFacts& src, int code = 1,
+                 const QString& output = "out.mp4") {
         Result r;
-        r.out.FileName = "out.mp4";
+        r.out.FileName = output;
         if (rec.HasCrop()) {
             r.out.TopCrop = rec.CropTop;
             r.out.BottomCrop = rec.CropBottom;
@@ -351,6 +352,44 @@ TEST(EncoderOptions, AudioOnlyProfilesAreBoundedByTheirEncoder) {
     }
     f.Settings("[formatInfo200]\nparaAudioEncoder=libmp3lame\nparaAudioBitRate=320\n");
     EXPECT_EQ(f.Build(Zoom("full"), Video(640, 480), 200).out.AudioBitrate, 320000);
+}
+
+// What the output takes is weighed on the picture the encoder gets: a
+// letterbox scales the source into the stored size and pads it to that size.
+TEST(EncoderOptions, StoredChoicesTheOutputDoesNotTakeAreRefused) {
+    const QString dv =
+        "[formatInfo108]\nparaVideoEncoder=dvvideo\nparaFrameRate=29.97\n"
+        "paraAudioEncoder=pcm_s16le\nparaChannel=2\nparaVolume=256\n";
+    struct Case {
+        const char* zoom;
+        const char* choices;
+        const char* refusal;  // nullptr: built
+    } cases[] = {
+        {"lbox", "paraVideoSize=720x480\nparaSampleRate=48000\n", nullptr},
+        {"full", "paraVideoSize=720x480\nparaSampleRate=48000\n", nullptr},
+        {"lbox", "paraVideoSize=720x480\nparaSampleRate=44100\n", "DV at 720x480 takes 48000 Hz."},
+        {"full", "paraVideoSize=640x480\nparaSampleRate=48000\n",
+         "DV takes 720x480, 720x576, 960x720, 1280x1080 or 1440x1080."},
+        {"lbox", "paraVideoSize=as source\nparaSampleRate=48000\n",
+         "DV takes 720x480, 720x576, 960x720, 1280x1080 or 1440x1080."},
+        {"full", "paraVideoSize=720x480\nparaSampleRate=48000\nparaFrameRate=25\n",
+         "DV at 720x480 takes 29.97 fps."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.zoom) + " " + c.choices);
+        Fixture f;
+        f.Settings(dv + c.choices);
+        try {
+            f.Build(Zoom(c.zoom), Video(640, 480), 108, "out.dv");
+            EXPECT_EQ(c.refusal, nullptr) << "accepted";
+        } catch (const OptionsError& e) {
+            EXPECT_STREQ(e.what(), c.refusal ? c.refusal : "(built)");
+        }
+    }
+    // An audio-only profile is checked too.
+    Fixture f;
+    f.Settings("[formatInfo200]\nparaAudioEncoder=libmp3lame\nparaSampleRate=12345\n");
+    EXPECT_THROW(f.Build(Zoom("full"), Video(640, 480), 200, "out.mp3"), OptionsError);
 }
 
 TEST(EncoderOptions, NonIntegerVolumeIsAClearError) {

@@ -1,6 +1,7 @@
 // The bounds of the output parameters: what is refused, with which message,
 // and that nothing the shipped format file offers is refused.
 #include "common/TestSupport.h"
+#include "engine/EncoderLimits.h"
 #include "profiles/FormatCatalogue.h"
 #include "profiles/FormatFile.h"
 #include "profiles/ParameterBounds.h"
@@ -84,6 +85,40 @@ TEST(ParameterBounds, EdgesAndEncoderNames) {
         {"96.5 kbit/s", [] { return CheckAudioBitRate("k", 96500, kBit, "aac"); }, true},
     };
     for (const Case& c : cases) EXPECT_EQ(c.check().isEmpty(), c.allowed) << c.what;
+}
+
+// The phrasing of what an output takes: a list, two alternatives, one value,
+// a ceiling; the first refusal of a whole shape; values not chosen pass.
+TEST(ParameterBounds, WhatTheOutputTakesIsNamedAsUsersKnowTheFormat) {
+    auto shape = [](const char* container, const char* audio) {
+        engine::TOutputShape s;
+        s.Container = container;
+        s.AudioEncoder = audio;
+        return s;
+    };
+    engine::TOutputShape mp2 = shape("mpeg", "mp2");
+    mp2.Channels = 6;
+    EXPECT_EQ(CheckChannelsTaken(mp2), "MP2 takes 1 or 2 channels.");
+    engine::TOutputShape dv = shape("dv", "pcm_s16le");
+    dv.Channels = 1;
+    EXPECT_EQ(CheckChannelsTaken(dv), "DV takes 2 channels.");
+    engine::TOutputShape wma = shape("asf", "wmav2");
+    wma.SampleRate = 96000;
+    EXPECT_EQ(CheckSampleRateTaken(wma), "Windows Media Audio 2 takes at most 48000 Hz.");
+    wma.SampleRate = 44100;
+    EXPECT_EQ(CheckOutputTaken(wma), "");
+
+    engine::TOutputShape mpeg1 = shape("mpeg", "mp2");
+    mpeg1.VideoEncoder = "dvvideo";  // the picture is checked first
+    mpeg1.Width = 640;
+    mpeg1.Height = 480;
+    mpeg1.SampleRate = 11025;
+    EXPECT_TRUE(CheckOutputTaken(mpeg1).startsWith("DV takes 720x480"));
+    mpeg1.VideoEncoder = "mpeg1video";
+    EXPECT_TRUE(CheckOutputTaken(mpeg1).startsWith("MP2 takes 16000-48000 Hz"));
+    mpeg1.SampleRate = 0;        // as the source: the encoder moves it to one it takes
+    mpeg1.AudioBitRate = 96500;  // taken in whole kbit/s
+    EXPECT_EQ(CheckOutputTaken(mpeg1), "");
 }
 
 // Every choice the shipped profiles offer passes, with every encoder of the profile.

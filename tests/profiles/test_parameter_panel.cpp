@@ -2,6 +2,7 @@
 // filters, filling from the format file, restoring stored choices, the group
 // rule, the profile defaults and what a save writes.
 #include "common/AppTestEnv.h"
+#include "profiles/FormatCatalogue.h"
 #include "profiles/FormatFile.h"
 #include "profiles/ParameterChecks.h"
 #include "profiles/ParameterPanel.h"
@@ -111,6 +112,121 @@ TEST(ParameterChecks, TypedValuesStayWithinWhatConverts) {
             EXPECT_TRUE(r.message.contains("out of range")) << r.message.toStdString();
         }
     }
+}
+
+// Values of the right form that the chosen encoder or container does not
+// take are refused with the message naming the format as the user sees it;
+// the nearest value it takes passes. The context is the panel's: encoder
+// rows, the profile's extension, and the other boxes' texts.
+TEST(ParameterChecks, ValuesTheEncoderOrContainerDoesNotTake) {
+    const QString mp3Rates =
+        "MP3 takes 8000-48000 Hz: 8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000.";
+    const QString mp2Rates = "MP2 takes 16000-48000 Hz: 16000, 22050, 24000, 32000, 44100, 48000.";
+    const QString mp2At22050 =
+        "MP2 at 22050 Hz takes 8-160 kbit/s: 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, "
+        "144, 160.";
+    const QString dvSizes = "DV takes 720x480, 720x576, 960x720, 1280x1080 or 1440x1080.";
+    const TValueContext mp3{"", "mp3", "mp3"};
+    const TValueContext ac3{"", "ac-3", "ac3"};
+    const TValueContext mpeg1{"mpeg1video", "mp2", "mpg", "352x288", "25", "44100"};
+    const TValueContext mpeg2At22050{"mpeg2video", "mp2", "mpg", "720x576", "25", "22050"};
+    const TValueContext swf{"swf", "mp3", "swf", "320x240", "25", "22050"};
+    const TValueContext ntscDv{"dvvideo", "pcm_s16", "dv", "720x480", "29.97", "48000"};
+    const TValueContext palDv{"dvvideo", "pcm_s16", "dv", "720x576", "25", "48000"};
+    struct Case {
+        TValueCheck (*check)(const QString&, const TValueContext&);
+        const char* text;
+        TValueContext context;
+        QString refusal;  // empty: accepted
+    } cases[] = {
+        {CheckSampleRateText, "12345", mp3, mp3Rates},
+        {CheckSampleRateText, "12000", mp3, ""},
+        {CheckSampleRateText, "96000", mp3, mp3Rates},
+        {CheckSampleRateText, "48000", mp3, ""},
+        {CheckSampleRateText, "22050", ac3, "AC-3 takes 32000-48000 Hz: 32000, 44100, 48000."},
+        {CheckSampleRateText, "32000", ac3, ""},
+        {CheckSampleRateText, "11025", mpeg1, mp2Rates},
+        {CheckSampleRateText, "32000", mpeg1, ""},
+        {CheckAudioBitRateText, "192", mpeg2At22050, mp2At22050},
+        {CheckAudioBitRateText, "160", mpeg2At22050, ""},
+        {CheckAudioBitRateText, "192", mpeg1, ""},
+        {CheckAudioBitRateText, "100", mpeg1,
+         "MP2 at 44100 Hz takes 32-384 kbit/s: 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, "
+         "256, 320, 384."},
+        {CheckSampleRateText, "48000", swf, "SWF takes 11025-44100 Hz: 11025, 22050, 44100."},
+        {CheckSampleRateText, "44100", swf, ""},
+        {CheckFrameSizeText, "640x480", ntscDv, dvSizes},
+        {CheckFrameSizeText, "720x480", ntscDv, ""},
+        {CheckFrameSizeText, "641x480", ntscDv, dvSizes},  // the even size is checked too
+        {CheckFrameSizeText, "720x576", ntscDv, "DV at 720x576 takes 25 fps."},
+        {CheckFrameSizeText, "720x576", palDv, ""},
+        {CheckSampleRateText, "44100", ntscDv, "DV at 720x480 takes 48000 Hz."},
+        {CheckSampleRateText, "48000", ntscDv, ""},
+        {CheckSampleRateText, "44100", palDv, ""},
+        {CheckSampleRateText, "22050", palDv,
+         "DV at 720x576 takes 32000-48000 Hz: 32000, 44100, 48000."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " for " + c.context.fileExt.toStdString());
+        const TValueCheck r = c.check(c.text, c.context);
+        if (c.refusal.isEmpty()) {
+            EXPECT_NE(r.verdict, Verdict::Rejected) << r.message.toStdString();
+        } else {
+            EXPECT_EQ(r.verdict, Verdict::Rejected);
+            EXPECT_EQ(r.message, c.refusal);
+            EXPECT_EQ(r.caption, "");
+        }
+    }
+}
+
+// Nothing the shipped profiles offer is refused by the dialog: every row of
+// every editable box, with every encoder row and the other boxes' rows.
+TEST(ParameterChecks, NothingTheShippedProfilesOfferIsRefused) {
+    const IniFile shipped(QStringLiteral(FW_SOURCE_DIR) + "/data/orvextarnwellformat.ini");
+    for (int code : FormatCatalogueCodes()) {
+        const TFormatProfile p = ReadFormatProfile(shipped, code);
+        const auto list = [&](const char* key) {
+            const QStringList items = p.List(key).value_or(QStringList());
+            return items.isEmpty() ? QStringList{""} : items;
+        };
+        auto expectAccepted = [&](const TValueCheck& check, const TValueContext& c) {
+            EXPECT_FALSE(check.verdict == Verdict::Rejected)
+                << code << ": " << check.message.toStdString() << " ("
+                << c.videoEncoder.toStdString() << ", " << c.audioEncoder.toStdString() << ", "
+                << c.frameSize.toStdString() << ", " << c.frameRate.toStdString() << ", "
+                << c.sampleRate.toStdString() << ")";
+        };
+        for (const QString& video : list("VideoEncoder"))
+            for (const QString& audio : list("AudioEncoder"))
+                for (const QString& size : list("VideoSize"))
+                    for (const QString& rate : list("FrameRate"))
+                        for (const QString& sampleRate : list("SampleRate")) {
+                            const TValueContext c{video, audio, p.fileExt, size, rate, sampleRate};
+                            // An empty list's box is off and not checked.
+                            if (!size.isEmpty()) expectAccepted(CheckFrameSizeText(size, c), c);
+                            if (!sampleRate.isEmpty())
+                                expectAccepted(CheckSampleRateText(sampleRate, c), c);
+                            for (const QString& bitRate :
+                                 p.List("AudioBitRate").value_or(QStringList()))
+                                expectAccepted(CheckAudioBitRateText(bitRate, c), c);
+                        }
+    }
+}
+
+// The panel weighs a box against its profile's container and its other boxes:
+// DV's sound follows the frame size the panel shows at that moment.
+TEST(ParameterChecks, ThePanelChecksAgainstItsProfileAndItsOtherBoxes) {
+    const IniFile shipped(QStringLiteral(FW_SOURCE_DIR) + "/data/orvextarnwellformat.ini");
+    TParameterPanel panel;
+    panel.FillParameterBoxes(ReadFormatProfile(shipped, 109));  // DV PAL
+    panel.ApplyProfileDefaults(ReadFormatProfile(shipped, 109));
+    panel.TypeText(TParamBox::SampleRate, "44100");
+    EXPECT_TRUE(panel.CheckBoxValue(TParamBox::SampleRate).Accepted());
+    panel.TypeText(TParamBox::VideoSize, "720x480");
+    EXPECT_EQ(panel.CheckBoxValue(TParamBox::SampleRate).message, "DV at 720x480 takes 48000 Hz.");
+    panel.TypeText(TParamBox::VideoSize, "640x480");
+    EXPECT_EQ(panel.CheckBoxValue(TParamBox::VideoSize).message,
+              "DV takes 720x480, 720x576, 960x720, 1280x1080 or 1440x1080.");
 }
 
 TEST(ParameterChecks, TypedCharacters) {
