@@ -15,6 +15,7 @@ PACKAGES=(
   ffmpeg
   xvfb xauth imagemagick xdotool x11-utils
   fonts-dejavu-core fontconfig
+  dpkg-dev help2man desktop-file-utils appstream lintian man-db
 )
 
 missing=()

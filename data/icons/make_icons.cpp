@@ -1,9 +1,12 @@
 // Draws the program's icons (tool buttons, player buttons, category icons,
 // collapse glyphs, the application icon) as PNG files at twice their shown
-// size, so that they stay sharp on high-density screens.
+// size, so that they stay sharp on high-density screens; and the application
+// icon at the usual sizes of the desktop's icon theme (hicolor/NxN/apps).
 //
 //   g++ -std=c++20 -fPIC make_icons.cpp $(pkg-config --cflags --libs Qt6Gui) -o /tmp/make_icons
 //   QT_QPA_PLATFORM=offscreen /tmp/make_icons data/icons
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
@@ -26,7 +29,9 @@ void Save(const char* name, int size, const std::function<void(QPainter&, double
     p.scale(s, s);
     draw(p, s);
     p.end();
-    img.save(g_dir + "/" + name + ".png");
+    const QString path = g_dir + "/" + name + ".png";
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    img.save(path);
 }
 
 QLinearGradient Vertical(QColor top, QColor bottom, double y0 = 0, double y1 = 48) {
@@ -268,7 +273,7 @@ int main(int argc, char** argv) {
     };
     Save("collapsed", 32, glyph(true));
     Save("expanded", 32, glyph(false));
-    Save("framewright", 128, [](QPainter& p, double) {
+    const auto appIcon = [](QPainter& p, double) {
         p.setPen(Qt::NoPen);
         p.setBrush(Vertical(QColor(58, 110, 200), QColor(20, 44, 110)));
         p.drawRoundedRect(QRectF(2, 2, 44, 44), 10, 10);
@@ -278,6 +283,9 @@ int main(int argc, char** argv) {
             p.drawRoundedRect(QRectF(6 + i * 6.6, 38.4, 3.6, 3.6), 1, 1);
         }
         PlayMark(p, QRectF(17, 13, 18, 22), QColor(255, 196, 64));
-    });
+    };
+    Save("framewright", 128, appIcon);
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256, 512})
+        Save(qPrintable(QString("hicolor/%1x%1/apps/framewright").arg(size)), size, appIcon);
     return 0;
 }

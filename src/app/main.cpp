@@ -1,23 +1,41 @@
-// The windowed program's entry point: the splash window, the application
-// title, the main window (with any files named on the command line added as
-// "&Add" adds them) and the message loop.
+// The windowed program's entry point: the command line (read before anything
+// needs a display), the splash window, the application title, the main window
+// (with any files named on the command line added as "&Add" adds them) and
+// the message loop.
+#include "app/ProgramOptions.h"
 #include "app/WinCover.h"
 #include "app/WinMain.h"
 #include "app/WinPrompts.h"
 #include "platform/PowerOff.h"
+#include "settings/CommandLineStyle.h"
 #include "widgets/WinErrorHandler.h"
 #include "widgets/WinResources.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include <CLI/CLI.hpp>
 #include <QIcon>
 #include <QTimer>
 
+#include <cstdio>
+
 int main(int argc, char** argv) {
-    fw::TApplication app(argc, argv);
+    fw::PrefixErrorLines("framewright");
+    fw::TProgramOptions options;
+    const auto commandLine = fw::MakeProgramCommandLine(&options);
+    if (const auto exitCode = fw::ParseCommandLine(*commandLine, {argv + 1, argv + argc}))
+        return *exitCode;
+    if (const QString missing = fw::MissingDisplayText(); !missing.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(missing));
+        return fw::kExitFailure;
+    }
+
+    // The command line is ours alone: Qt gets none of it, so that no file
+    // name is ever taken for one of Qt's own options.
+    int qtArgc = 1;
+    fw::TApplication app(qtArgc, argv);
     fw::InitWindowResources();
     QApplication::setWindowIcon(QIcon(":/icons/framewright.png"));
     QApplication::setApplicationName("framewright");
+    QApplication::setApplicationVersion(fw::ProgramVersion());
     QApplication::setDesktopFileName("framewright");
 
     fw::TfrmCover cover(fw::TfrmCover::DefaultCoverFile());
@@ -32,14 +50,8 @@ int main(int argc, char** argv) {
     cover.SetMainWindow(&frmMain);
     frmMain.show();
 
-    // Files named on the command line (a desktop entry passes them this way),
-    // made absolute so that the list shows where they really are.
-    QStringList files;
-    const QStringList args = QApplication::arguments();
-    for (int i = 1; i < args.size(); ++i) {
-        if (args[i] == "--") continue;
-        files << QDir::cleanPath(QFileInfo(args[i]).absoluteFilePath());
-    }
+    // Files named on the command line (a desktop entry passes them this way).
+    const QStringList files = fw::RowFiles(options.files);
     if (!files.isEmpty())
         QTimer::singleShot(0, &frmMain,
                            [&frmMain, files] { fw::RunGuarded([&] { frmMain.AddFiles(files); }); });

@@ -193,9 +193,9 @@ void RegisterFileCommand(CLI::App& app, const char* name, const char* descriptio
                          FileEdits* sharedEdits, int (*run)(const ConvertArgs&)) {
     auto args = std::make_shared<ConvertArgs>();
     auto* cmd = app.add_subcommand(name, description);
-    cmd->add_option("files", args->files, "source files")->required();
+    cmd->add_option("FILE", args->files, "Source files")->required();
     args->edits.AddOptions(cmd, true);
-    cmd->footer(EffectOptionsHelp());
+    AddEffectOptions(cmd);
     cmd->callback([args, exitCode, sharedEdits, run] {
         args->edits.effects = sharedEdits->effects;
         args->edits.effectsGiven = sharedEdits->effectsGiven;
@@ -206,13 +206,15 @@ void RegisterFileCommand(CLI::App& app, const char* name, const char* descriptio
 }  // namespace
 
 void RegisterConvertCommand(CLI::App& app, int* exitCode, FileEdits* sharedEdits) {
-    RegisterFileCommand(app, "convert", "convert files with the current profile and settings",
+    RegisterFileCommand(app, "convert",
+                        "Convert files with the current profile and settings, as Start does",
                         exitCode, sharedEdits, RunConvert);
 }
 
 void RegisterOptionsCommand(CLI::App& app, int* exitCode, FileEdits* sharedEdits) {
-    RegisterFileCommand(app, "options", "print the option records a conversion would use", exitCode,
-                        sharedEdits, RunOptions);
+    RegisterFileCommand(app, "options",
+                        "Print the option records a conversion would use, without converting",
+                        exitCode, sharedEdits, RunOptions);
 }
 
 }  // namespace fw::cli

@@ -160,22 +160,27 @@ int RunEncode(const EncodeArgs& args) {
 
 void RegisterEncodeCommand(CLI::App& app, int* exitCode) {
     auto args = std::make_shared<EncodeArgs>();
-    auto* cmd = app.add_subcommand("encode", "Convert one file with the engine");
-    cmd->add_option("INPUT", args->input, "the source file")->required();
-    cmd->add_option("OUTPUT", args->output, "the file to write (never overwritten)")->required();
-    cmd->add_option("--in", args->in, "input record field, FIELD=VALUE (e.g. StartTime=2000000)")
+    auto* cmd =
+        app.add_subcommand("encode", "Convert one file with option record fields given directly");
+    cmd->add_option("INPUT", args->input, "The source file")->required();
+    cmd->add_option("OUTPUT", args->output, "The file to write (never overwritten)")->required();
+    cmd->add_option("--in", args->in,
+                    "Set a field of the input record, e.g. StartTime=2000000 (repeatable)")
         ->expected(1)
-        ->take_all();
+        ->take_all()
+        ->option_text("FIELD=VALUE");
     cmd->add_option("--out", args->out,
-                    "output record field, FIELD=VALUE (e.g. VideoCodec=mpeg4, FrameSize=320x240)")
+                    "Set a field of the output record, e.g. VideoCodec=mpeg4 or "
+                    "FrameSize=320x240 (repeatable)")
         ->expected(1)
-        ->take_all();
-    cmd->add_flag("-v,--verbose", args->verbose, "print the engine's messages on stderr");
+        ->take_all()
+        ->option_text("FIELD=VALUE");
+    cmd->add_flag("-v,--verbose", args->verbose, "Print the engine's messages on standard error");
     cmd->add_flag("--empty-hook", args->emptyHook,
-                  "hand every frame to a per-frame hook that draws nothing (measures the "
-                  "hook's cost)");
+                  "Hand every frame to a per-frame hook that draws nothing (measures the hook's "
+                  "cost)");
     cmd->add_flag("--whole-frame-hook", args->wholeFrameHook,
-                  "like --empty-hook, but the hook leaves the whole picture marked as drawn, so "
+                  "Like --empty-hook, but the hook leaves the whole picture marked as drawn, so "
                   "every frame is converted back")
         ->excludes("--empty-hook");
     cmd->callback([args, exitCode] { *exitCode = RunEncode(*args); });

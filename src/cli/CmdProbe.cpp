@@ -46,9 +46,9 @@ int RunProbe(const ProbeArgs& args) {
 void RegisterProbeCommand(CLI::App& app, int* exitCode) {
     auto args = std::make_shared<ProbeArgs>();
     auto* cmd = app.add_subcommand("probe", "Describe a media file as the engine sees it");
-    cmd->add_option("FILE", args->file, "the media file")->required();
+    cmd->add_option("FILE", args->file, "The media file")->required();
     cmd->add_flag("--json", args->json,
-                  "print the file, first video and first audio records as JSON");
+                  "Print the file record and the first video and audio records as JSON");
     cmd->callback([args, exitCode] { *exitCode = RunProbe(*args); });
 }
 

@@ -19,11 +19,11 @@ namespace fw::cli {
 
 void RegisterProfilesCommand(CLI::App& app, int* exitCode) {
     auto* cmd = app.add_subcommand(
-        "profiles",
-        "List the format catalogue: code, display name, and \"defined\" or \"missing\" for "
-        "whether the format file has the profile. Exit code 1 when any is missing.");
+        "profiles", "List the output profiles and whether the format file defines each");
     auto file = std::make_shared<std::string>();
-    cmd->add_option("--file", *file, "Check this format file instead of the installed one");
+    cmd->add_option("--file", *file, "Check this format file")
+        ->option_text("FILE")
+        ->default_str("the installed one");
     cmd->callback([exitCode, file] {
         QString error;
         if (!EnsureFormatFileInstalled(&error))

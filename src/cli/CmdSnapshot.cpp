@@ -9,6 +9,8 @@
 #include "engine/EngineLoader.h"
 #include "engine/FrameGrab.h"
 
+#include "settings/CommandLineStyle.h"
+
 #include <CLI/CLI.hpp>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -91,15 +93,20 @@ int RunSnapshot(const SnapshotArgs& args) {
 void RegisterSnapshotCommand(CLI::App& app, int* exitCode) {
     auto args = std::make_shared<SnapshotArgs>();
     auto* cmd = app.add_subcommand(
-        "snapshot", "write one frame with the picture adjustments and watermark items applied");
-    cmd->add_option("file", args->file, "source file")->required();
-    cmd->add_option("--time", args->seconds, "time of the frame in seconds")
+        "snapshot", "Write one frame with the picture adjustments and watermark items drawn on it");
+    cmd->add_option("FILE", args->file, "The source file")->required();
+    cmd->add_option("--time", args->seconds, "Time of the frame in seconds")
         ->required()
-        ->check(CLI::NonNegativeNumber);
-    cmd->add_option("-o,--output", args->output, "picture to write (.bmp or .jpg)")->required();
-    cmd->add_option("--quality", args->quality, "JPEG quality 1..100 (default 90)")
-        ->check(CLI::Range(1, 100));
-    cmd->footer(EffectOptionsHelp());
+        ->check(NonNegativeNumber())
+        ->option_text("SECONDS");
+    cmd->add_option("-o,--output", args->output, "The picture to write, .bmp or .jpg")
+        ->required()
+        ->option_text("FILE");
+    cmd->add_option("--quality", args->quality, "JPEG quality, 1 to 100")
+        ->check(CLI::Range(1, 100))
+        ->option_text("N")
+        ->capture_default_str();
+    AddEffectOptions(cmd);
     cmd->callback([args, exitCode] { *exitCode = RunSnapshot(*args); });
 }
 

@@ -1,5 +1,6 @@
 #include "cli/EffectOptions.h"
 
+#include <CLI/CLI.hpp>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QStringList>
@@ -215,16 +216,41 @@ bool TParser::Option(const QString& opt, const std::function<std::optional<QStri
     return Fail(QStringLiteral("unknown effect option %1").arg(opt));
 }
 
-bool IsFlag(const QString& opt) {
-    return opt == "--bold" || opt == "--italic" || opt == "--underline" || opt == "--strikeout";
-}
+// Every effect option once: its value name (none for a flag), what it does
+// and its default, for the parser below, --help and the shell completion.
+struct EffectOption {
+    const char* name;
+    const char* value;  // nullptr: a flag
+    const char* description;
+    const char* defaultText;
+    bool itemOption;  // applies to the watermark item before it
+};
 
-bool IsEffectOption(const QString& opt) {
-    static const QStringList names{
-        "--brightness", "--contrast",  "--saturation", "--exposure", "--text",      "--image",
-        "--pos",        "--opacity",   "--seconds",    "--font",     "--font-size", "--bold",
-        "--italic",     "--underline", "--strikeout",  "--color",    "--background"};
-    return names.contains(opt);
+constexpr EffectOption kEffectOptions[] = {
+    {"--brightness", "N", "Brightness, 0 to 512", "255, unchanged", false},
+    {"--contrast", "N", "Contrast, -100 to 100", "0, unchanged", false},
+    {"--saturation", "N", "Saturation, 0 to 512", "255, unchanged", false},
+    {"--exposure", "N", "Exposure, -255 to 512", "0, unchanged", false},
+    {"--text", "TEXT", "Start a text item", nullptr, true},
+    {"--image", "FILE.bmp", "Start a picture item (a BMP picture)", nullptr, true},
+    {"--pos", "X,Y", "Top left corner of the item in source pixels", "0,0", true},
+    {"--opacity", "A", "Opacity of the item, 0 to 255", "125", true},
+    {"--seconds", "FROM,TO", "Seconds of the source the item shows in; TO may be 'end'", "0,end",
+     true},
+    {"--font", "FACE", "Font face of a text item", "DejaVu Sans", true},
+    {"--font-size", "PT", "Font size of a text item in points", "26", true},
+    {"--bold", nullptr, "Bold text", nullptr, true},
+    {"--italic", nullptr, "Italic text", nullptr, true},
+    {"--underline", nullptr, "Underlined text", nullptr, true},
+    {"--strikeout", nullptr, "Struck-out text", nullptr, true},
+    {"--color", "RRGGBB", "Colour of a text item", "0000FF", true},
+    {"--background", "RRGGBB", "Background colour of a text item", "transparent", true},
+};
+
+const EffectOption* FindEffectOption(const QString& opt) {
+    for (const EffectOption& o : kEffectOptions)
+        if (opt == QLatin1String(o.name)) return &o;
+    return nullptr;
 }
 
 }  // namespace
@@ -242,12 +268,13 @@ bool TakeEffectOptions(std::vector<std::string>& args, effects::TFrameEffects* f
         if (arg == "--") break;
         const qsizetype eq = arg.indexOf('=');
         const QString opt = eq > 0 ? arg.left(eq) : arg;
-        if (!opt.startsWith("--") || !IsEffectOption(opt)) {
+        const EffectOption* known = FindEffectOption(opt);
+        if (!known) {
             rest.push_back(args[i]);
             continue;
         }
         any = true;
-        if (IsFlag(opt) && eq > 0) {
+        if (!known->value && eq > 0) {
             *error = QStringLiteral("%1 takes no value").arg(opt);
             return false;
         }
@@ -265,16 +292,18 @@ bool TakeEffectOptions(std::vector<std::string>& args, effects::TFrameEffects* f
     return true;
 }
 
-const char* EffectOptionsHelp() {
-    return "Picture adjustments and watermark items (order matters):\n"
-           "  --brightness N (0..512, 255 unchanged)  --contrast N (-100..100, 0 unchanged)\n"
-           "  --saturation N (0..512, 255 unchanged)  --exposure N (-255..512, 0 unchanged)\n"
-           "  --text TEXT | --image FILE.bmp   start a watermark item; the options after it apply "
-           "to it:\n"
-           "    --pos X,Y  --opacity A (0..255, default 125)  --seconds FROM,TO (TO may be 'end')\n"
-           "    text only: --font FACE  --font-size PT  --bold --italic --underline --strikeout\n"
-           "               --color RRGGBB (default 0000FF)  --background RRGGBB (default "
-           "transparent)\n";
+void AddEffectOptions(CLI::App* cmd) {
+    const std::string adjustments = "Picture adjustments";
+    const std::string items =
+        "Watermark items (--text or --image starts one; the options after it apply to it)";
+    for (const EffectOption& o : kEffectOptions) {
+        const std::string description = o.description;
+        CLI::Option* option = o.value ? cmd->add_option(o.name, CLI::callback_t{}, description)
+                                      : cmd->add_flag(o.name, description);
+        if (o.value) option->option_text(o.value);
+        if (o.defaultText) option->default_str(o.defaultText);
+        option->group(o.itemOption ? items : adjustments);
+    }
 }
 
 }  // namespace fw::cli

@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+namespace CLI {
+class App;
+}
+
 namespace fw::cli {
 
 // Removes every effect option (and its value) from args, in order, and fills
@@ -29,7 +33,9 @@ bool TakeEffectOptions(std::vector<std::string>& args, effects::TFrameEffects* f
 // "Field=value" lines of the fields that differ from a new task's.
 using effects::DescribeEffects;
 
-// Help text listing the effect options, for the commands' --help footers.
-const char* EffectOptionsHelp();
+// Declares the effect options to the command's parser, for its --help and
+// the shell completion. The parser never sees them on a command line: they
+// are taken out before (TakeEffectOptions).
+void AddEffectOptions(CLI::App* cmd);
 
 }  // namespace fw::cli

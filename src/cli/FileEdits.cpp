@@ -2,6 +2,8 @@
 
 #include "jobs/TaskRecord.h"
 
+#include "settings/CommandLineStyle.h"
+
 #include <CLI/CLI.hpp>
 #include <QStringList>
 
@@ -10,17 +12,29 @@
 namespace fw::cli {
 
 void FileEdits::AddOptions(CLI::App* cmd, bool withOutputDir) {
-    cmd->add_option("--profile", profile, "format code of the profile (default: \"FormatCode\")")
-        ->check(CLI::NonNegativeNumber);
+    cmd->add_option("--profile", profile, "Format code of the profile (see the profiles command)")
+        ->check(NonNegativeNumber())
+        ->option_text("CODE")
+        ->default_str("the \"FormatCode\" setting");
     if (withOutputDir)
-        cmd->add_option("--output-dir", outputDir, "output folder (default: \"OutPutDir\")");
-    cmd->add_option("--trim-start", trimStart, "start of the part to convert, seconds")
-        ->check(CLI::NonNegativeNumber);
-    cmd->add_option("--trim-length", trimLength, "length of the part to convert, seconds")
-        ->check(CLI::NonNegativeNumber);
-    cmd->add_option("--crop", crop, "crop margins in source pixels: TOP,LEFT,BOTTOM,RIGHT");
-    cmd->add_option("--zoom", zoom, "fit mode for this run")
-        ->check(CLI::IsMember({"full", "lbox", "pan", "center"}));
+        cmd->add_option("--output-dir", outputDir, "Output folder")
+            ->option_text("DIR")
+            ->default_str("the \"OutPutDir\" setting");
+    cmd->add_option("--trim-start", trimStart, "Start of the part to convert, in seconds")
+        ->check(NonNegativeNumber())
+        ->option_text("SECONDS")
+        ->default_str("the start");
+    cmd->add_option("--trim-length", trimLength, "Length of the part to convert, in seconds")
+        ->check(NonNegativeNumber())
+        ->option_text("SECONDS")
+        ->default_str("to the end");
+    cmd->add_option("--crop", crop, "Crop margins in source pixels (even numbers are used)")
+        ->option_text("TOP,LEFT,BOTTOM,RIGHT")
+        ->default_str("0,0,0,0");
+    cmd->add_option("--zoom", zoom, "How the picture fits the frame size")
+        ->check(CLI::IsMember({"full", "lbox", "pan", "center"}))
+        ->option_text("full|lbox|pan|center")
+        ->default_str("the profile's \"paraZoom\" choice, else lbox");
 }
 
 bool FileEdits::ApplyTo(TlvFilesRecord& rec, QString* error) const {

@@ -4,10 +4,11 @@
 #include "cli/EffectOptions.h"
 #include "cli/FileEdits.h"
 
+#include "settings/CommandLineStyle.h"
+
 #include <CLI/CLI.hpp>
 #include <QGuiApplication>
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -25,22 +26,32 @@ void CliMessageHandler(QtMsgType type, const QMessageLogContext&, const QString&
 }  // namespace
 
 int main(int argc, char** argv) {
+    fw::PrefixErrorLines("framewright-cli");
     qInstallMessageHandler(CliMessageHandler);
     // Text watermarks are drawn with Qt's font engine, which wants a GUI
     // application object; the offscreen platform needs no display.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication qtApp(argc, argv);
 
-    CLI::App app{"framewright-cli: convert, probe and inspect media files"};
-    app.require_subcommand(1);
+    const auto app = fw::MakeCommandLine(
+        "framewright-cli",
+        "Convert, probe and inspect media files with the engine, the settings and the output\n"
+        "profiles of the Orvex Tarnwell video converter, without a window.",
+        {{fw::kExitSuccess, "done; every file converted"},
+         {fw::kExitFailure,
+          "a file could not be read, converted or written (or, for "
+          "profiles, a profile is missing)"},
+         {fw::kExitUsage, "the command line is wrong"}},
+        true);
+    app->require_subcommand(1);
     int exitCode = 0;
     fw::cli::FileEdits sharedEdits;
-    fw::cli::RegisterProfilesCommand(app, &exitCode);
-    fw::cli::RegisterProbeCommand(app, &exitCode);
-    fw::cli::RegisterEncodeCommand(app, &exitCode);
-    fw::cli::RegisterSnapshotCommand(app, &exitCode);
-    fw::cli::RegisterConvertCommand(app, &exitCode, &sharedEdits);
-    fw::cli::RegisterOptionsCommand(app, &exitCode, &sharedEdits);
+    fw::cli::RegisterProfilesCommand(*app, &exitCode);
+    fw::cli::RegisterProbeCommand(*app, &exitCode);
+    fw::cli::RegisterEncodeCommand(*app, &exitCode);
+    fw::cli::RegisterSnapshotCommand(*app, &exitCode);
+    fw::cli::RegisterConvertCommand(*app, &exitCode, &sharedEdits);
+    fw::cli::RegisterOptionsCommand(*app, &exitCode, &sharedEdits);
 
     // The picture adjustment and watermark options depend on their order, so
     // they are taken out before CLI11 parses the rest.
@@ -52,19 +63,11 @@ int main(int argc, char** argv) {
         if (!fw::cli::TakeEffectOptions(args, &sharedEdits.effects, &error,
                                         &sharedEdits.effectsGiven)) {
             std::fprintf(stderr, "%s\n", qPrintable(error));
-            return 2;
+            fw::WriteUnprefixedError("Try 'framewright-cli " + args[0] +
+                                     " --help' for more information.\n");
+            return fw::kExitUsage;
         }
     }
-    std::reverse(args.begin(), args.end());  // CLI11 takes a vector last-first
-    try {
-        app.parse(args);
-    } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
-    } catch (const CLI::CallForAllHelp& e) {
-        return app.exit(e);
-    } catch (const CLI::ParseError& e) {
-        app.exit(e);
-        return 2;
-    }
+    if (const auto code = fw::ParseCommandLine(*app, args)) return *code;
     return exitCode;
 }
