@@ -3,6 +3,7 @@
 #include "effects/Adjustments.h"
 #include "effects/FrameHook.h"
 #include "effects/ImageItem.h"
+#include "effects/WaterMarkKinds.h"
 #include "engine/EngineLoader.h"
 #include "engine/Player.h"
 #include "jobs/TaskRecord.h"
@@ -62,19 +63,16 @@ class TfrmWaterMark::TItemLayer : public TViewLayer {
   public:
     QString Text;
     TWmItemRec Item;
-    QImage Picture;  // an image item's picture; null when it cannot be loaded
+    QImage Picture;  // the picture of a kind that draws one; null when it cannot be loaded
 
     TWmItemRow Row() const { return TWmItemRow{Text, Item, Location, Opacity}; }
 
     void Draw(QImage& picture, const QRect& box) const override {
         const effects::TWmRec item = effects::ItemOf(TWmItemRow{Text, Item, QRectF(box), Opacity});
-        if (Item.Kind == effects::kImageItem)
-            effects::DrawImageItem(picture, item, Picture);
-        else
-            effects::DrawTextItem(picture, item);
+        effects::KindRules(Item.Kind).Draw(picture, item, Picture);
     }
     bool IsEmpty() const override {
-        return Item.Kind == effects::kImageItem ? Picture.isNull() : Text.isEmpty();
+        return effects::KindRules(Item.Kind).DrawsPicture ? Picture.isNull() : Text.isEmpty();
     }
 };
 
@@ -402,10 +400,10 @@ void TfrmWaterMark::AppendRow(const TWmItemRow& row, const QImage& picture) {
 void TfrmWaterMark::RestoreItems() {
     for (TWmItemRow row : effects::RestoreItems(record_.WaterMarks)) {
         QImage picture;
-        if (row.Item.Kind == effects::kImageItem && !row.Item.ImageFile.isEmpty()) {
+        if (effects::KindRules(row.Item.Kind).DrawsPicture && !row.Text.isEmpty()) {
             // A picture that cannot be loaded keeps its row and its box: it
             // shows as an empty frame, and "&Ok" writes the item back as it was.
-            picture = effects::LoadItemPicture(row.Item.ImageFile);
+            picture = effects::LoadItemPicture(row.Text);
             if (!picture.isNull() && (row.Location.width() <= 0 || row.Location.height() <= 0))
                 row.Location.setSize(picture.size());
         }

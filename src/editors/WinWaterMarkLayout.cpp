@@ -93,8 +93,8 @@ void TfrmWaterMark::BuildControls() {
     ImgView->setObjectName("ImgView");
     ImgView->setGeometry(10, 24, kViewWidth, kViewHeight);
 
-    spdBtnPlay = MakePlayerButton("spdBtnPlay", "play", ":/icons/play.png",
-                                  QRect(10, 364, 28, 24), grpPreview);
+    spdBtnPlay = MakePlayerButton("spdBtnPlay", "play", ":/icons/play.png", QRect(10, 364, 28, 24),
+                                  grpPreview);
     spdBtnPause = MakePlayerButton("spdBtnPause", "pause", ":/icons/pause.png",
                                    QRect(42, 364, 28, 24), grpPreview);
     trcPreview = new TTrackBar(grpPreview);

@@ -68,7 +68,7 @@ void BindPlayerEvents(engine::TFFPlayer& player, TWindow* window) {
     };
     h.Position = [window](int64_t pts) { window->FFPlayerPosition(pts); };
     h.State = [window](engine::TPlayState state) { window->FFPlayerState(state); };
-    if constexpr (requires(QImage& picture) { window->FFPlayerHook(picture, int64_t{}); })
+    if constexpr (requires(QImage & picture) { window->FFPlayerHook(picture, int64_t{}); })
         h.Hook = [window](QImage& picture, int64_t pts) { window->FFPlayerHook(picture, pts); };
     BindPlayerEvents(player, std::move(h));
 }

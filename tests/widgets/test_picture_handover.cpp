@@ -23,7 +23,7 @@ TEST(PictureHandOver, TheNewestIsTakenOncePerBurst) {
 
     QImage frame = Filled(Qt::red);
     EXPECT_TRUE(h.Put(frame, 100));  // the first of a burst: arrange a take
-    frame.fill(Qt::black);            // the sender draws on; the handed picture stays
+    frame.fill(Qt::black);           // the sender draws on; the handed picture stays
     EXPECT_FALSE(h.Put(Filled(Qt::green), 200));
     EXPECT_EQ(h.Newest().pixelColor(0, 0), QColor(Qt::green));  // looking leaves it there
     const TPictureHandOver::TPicture taken = h.Take();

@@ -25,7 +25,7 @@ TEST(PreviewTransport, BarPlacesAndTimesAtTheEdges) {
         {-1, 60 * kSec, 568, 0},
         {5 * kSec, 0, 568, 0},  // no duration: no place but the first
         {5 * kSec, -1, 568, 0},
-        {5 * kSec, 60 * kSec, 0, 0},                 // an empty bar
+        {5 * kSec, 60 * kSec, 0, 0},                     // an empty bar
         {int64_t(1) << 50, int64_t(1) << 50, 256, 256},  // no overflow on long files
     };
     for (const Case& c : places)
@@ -57,9 +57,9 @@ TEST(PreviewTransport, BarPlacesAndTimesAtTheEdges) {
 }
 
 TEST(PreviewTransport, NearestSecondsRoundHalvesToEven) {
-    const std::pair<int64_t, int32_t> cases[] = {{0, 0},          {499999, 0},      {500000, 0},
-                                                 {1500000, 2},    {2500000, 2},     {2500001, 3},
-                                                 {-1500000, -2},  {3599600000, 3600}};
+    const std::pair<int64_t, int32_t> cases[] = {{0, 0},         {499999, 0},       {500000, 0},
+                                                 {1500000, 2},   {2500000, 2},      {2500001, 3},
+                                                 {-1500000, -2}, {3599600000, 3600}};
     for (const auto& [micros, seconds] : cases) EXPECT_EQ(NearestSecond(micros), seconds) << micros;
 }
 
@@ -73,8 +73,7 @@ TEST(PreviewTransport, ButtonsOfEachState) {
         {S::Playing, {false, true, true, true, true}},
         {S::Paused, {true, false, true, true, std::nullopt}},
     };
-    for (const auto& [state, buttons] : table)
-        EXPECT_EQ(ButtonsOf(state), buttons) << int(state);
+    for (const auto& [state, buttons] : table) EXPECT_EQ(ButtonsOf(state), buttons) << int(state);
 }
 
 // A player without a file: every operation the transport calls does nothing.
