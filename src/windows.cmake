@@ -14,7 +14,7 @@ else()
   set(_scope INTERFACE)
 endif()
 target_include_directories(fw_windows ${_scope} "${PROJECT_SOURCE_DIR}/src")
-target_link_libraries(fw_windows ${_scope} fw_app fw_jobs fw_profiles fw_settings fw_effects fw_engine
+target_link_libraries(fw_windows ${_scope} fw_app fw_widgets fw_jobs fw_profiles fw_settings fw_effects fw_engine
                       fw_platform Qt6::Widgets)
 if(TARGET fw_editors)  # the editors' logic (snapshots, file information)
   target_link_libraries(fw_windows ${_scope} fw_editors)

@@ -48,7 +48,6 @@
 #include <QSlider>
 #include <QToolButton>
 
-#include <cmath>
 #include <stdexcept>
 
 namespace fw {
@@ -70,8 +69,14 @@ QRect Design(int left, int top, int width, int height) {
 
 }  // namespace
 
+// A file the preview cannot play still shows the playing buttons: the log
+// says why, and Stop brings the stopped ones back.
 TfrmMain::TfrmMain(IPrompts& prompts, IPowerOff& powerOff, QWidget* parent)
-    : QMainWindow(parent), prompts_(prompts), powerOff_(powerOff) {
+    : QMainWindow(parent),
+      prompts_(prompts),
+      powerOff_(powerOff),
+      FFPlayer(std::make_unique<engine::TFFPlayer>()),
+      transport_(*FFPlayer, {.UnplayableLooksLike = TTransportState::Playing}) {
     setObjectName("frmMain");
     InitWindowResources();
     OpenDesktop = [](const QString& target) { return platform::OpenInDesktop(target); };
@@ -103,12 +108,16 @@ void TfrmMain::FormCreate() {
     InstallApplicationErrorHandler(&prompts_);
 
     CCAVC = std::make_unique<engine::TFFmpegEncoder>();
-    FFPlayer = std::make_unique<engine::TFFPlayer>();
     BuildControls();
     BuildMenus();
     BindKeyboard();
     BindEncoderEvents();
-    BindPlayerEvents();
+    // The main window draws nothing into the pictures, so its player runs
+    // without the hook and saves the per-picture colour conversion.
+    BindPlayerEvents(*FFPlayer, this);
+    FFPlayer->OnLog = [this](const QString& line) {
+        if (mmoLog) mmoLog->appendPlainText(line);
+    };
 
     if (!installError.isEmpty()) mmoLog->appendPlainText(installError);
     if (!EnsureEngineLibraries()) mmoLog->appendPlainText(engine::EngineLoadError());
@@ -206,12 +215,7 @@ void TfrmMain::BuildControls() {
     lblPTS->setGeometry(160, 222, 100, 16);
     lblPTS->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     auto playerButton = [&](const char* name, const QString& tip, const QString& icon, int left) {
-        auto* b = new QToolButton(suiGroupBox1);
-        b->setObjectName(name);
-        b->setToolTip(tip);
-        b->setIcon(QIcon(icon));
-        b->setIconSize(QSize(16, 16));
-        b->setGeometry(left, 240, 26, 24);
+        auto* b = MakePlayerButton(name, tip, icon, QRect(left, 240, 26, 24), suiGroupBox1);
         b->setEnabled(false);
         return b;
     };
@@ -223,6 +227,11 @@ void TfrmMain::BuildControls() {
     connect(imgbtnPAuse, &QToolButton::clicked, this, guarded([this] { imgbtnPAuseClick(); }));
     connect(imgbtnStop, &QToolButton::clicked, this, guarded([this] { imgbtnStopClick(); }));
     connect(imgbtnSnap, &QToolButton::clicked, this, guarded([this] { imgbtnSnapClick(); }));
+    controls_ = {.Play = imgbtnPlay,
+                 .Pause = imgbtnPAuse,
+                 .Stop = imgbtnStop,
+                 .Capture = imgbtnSnap,
+                 .Bar = trcPreview};
     ckMute = new QCheckBox("Mute", suiGroupBox1);
     ckMute->setObjectName("ckMute");
     ckMute->setGeometry(196, 242, 66, 20);
@@ -405,22 +414,6 @@ void TfrmMain::BindEncoderEvents() {
     CCAVC->OnLog = [this](const QString& line) { CCAVCLog(line); };
 }
 
-void TfrmMain::BindPlayerEvents() {
-    // The main window's handler would leave every picture as it is, so the
-    // player runs without the hook and saves the per-picture colour conversion.
-    FFPlayer->Hook = false;
-    FFPlayer->OnFileOpen = [this](int64_t duration, int w, int h, int& sw, int& sh) {
-        FFPlayerFileOpen(duration, w, h, sw, sh);
-    };
-    FFPlayer->OnPosition = [this](int64_t pts) { RunGuarded([&] { FFPlayerPosition(pts); }); };
-    FFPlayer->OnState = [this](engine::TPlayState state) {
-        RunGuarded([&] { FFPlayerState(state); });
-    };
-    FFPlayer->OnLog = [this](const QString& line) {
-        if (mmoLog) mmoLog->appendPlainText(line);
-    };
-}
-
 void TfrmMain::DetachEncoderEvents() {
     if (!CCAVC) return;
     CCAVC->OnCustomHook = nullptr;
@@ -444,14 +437,8 @@ void TfrmMain::FormShow() {
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     adjustSize();
     CentreOnScreen(this);
-    PlayerStopped = true;
-    PlayerPaused = false;
     PlayAfterAdd = false;
-    imgbtnPlay->setEnabled(true);
-    imgbtnPAuse->setEnabled(false);
-    imgbtnStop->setEnabled(false);
-    imgbtnSnap->setEnabled(false);
-    trcPreview->setEnabled(false);
+    ShowTransport();
     previewPicture_ = QImage();
 
     const QString outputDir = RepairFolderKey("OutPutDir");
@@ -508,7 +495,7 @@ bool TfrmMain::FormCloseQuery() {
     formatDropDown->SaveFormatListState();
     DetachEncoderEvents();
     CCAVC->StopTasks(true);
-    FFPlayer->ClosePlayback(false);
+    transport_.Close(false);
     previewPicture_ = QImage();
     run_ = TRunStart{};
     session_.reset();
@@ -635,8 +622,7 @@ void TfrmMain::lvFilesMouseDown(const QPoint& globalPos) {
 // A double click plays the row clicked, even while another file is paused.
 void TfrmMain::lvFilesDblClick() {
     if (!HasSelectedRow()) return;
-    PlayerPaused = false;
-    imgbtnPlayClick();
+    PlayFromTheList();
 }
 
 // ---------------------------------------------------------------- menus
@@ -777,16 +763,22 @@ void TfrmMain::ShowEditedRow(int selectedBefore) {
 
 // ---------------------------------------------------------------- preview
 
+void TfrmMain::ShowTransport() {
+    controls_.Show(transport_.Buttons());
+}
+
 void TfrmMain::imgbtnPlayClick() {
     if (PlayerPaused) {
-        PlayerPaused = false;
-        PlayerStopped = false;
-        imgbtnPAuse->setEnabled(true);
-        imgbtnSnap->setEnabled(true);
-        imgbtnPlay->setEnabled(false);
-        FFPlayer->ResumePlayback();
+        transport_.Continue();
+        ShowTransport();
         return;
     }
+    PlayFromTheList();
+}
+
+// The selected row from its start (the first row when none is selected;
+// with an empty list the add-files dialog first).
+void TfrmMain::PlayFromTheList() {
     if (!EnsureEngineLibraries()) {
         mmoLog->appendPlainText(engine::EngineLoadError());
         return;
@@ -807,44 +799,28 @@ void TfrmMain::imgbtnPlayClick() {
 
 void TfrmMain::PlaySelectedRow() {
     pan1->ClearPicture();
-    // A file that cannot be played leaves the reason in the log; the buttons
-    // still show playing, and Stop brings them back.
-    FFPlayer->OpenMedia(tasks_.Row(tasks_.Selected()).Caption, pan1, false);
-    PlayerStopped = false;
-    PlayerPaused = false;
-    trcPreview->setEnabled(true);
-    imgbtnStop->setEnabled(true);
-    imgbtnPAuse->setEnabled(true);
-    imgbtnSnap->setEnabled(true);
-    imgbtnPlay->setEnabled(false);
+    transport_.Open(tasks_.Row(tasks_.Selected()).Caption, pan1);
+    ShowTransport();
 }
 
 void TfrmMain::imgbtnPAuseClick() {
-    if (PlayerPaused) return;
-    FFPlayer->PausePlayback();
-    PlayerPaused = true;
-    PlayerStopped = false;
-    imgbtnPlay->setEnabled(true);
-    imgbtnPAuse->setEnabled(false);
-    imgbtnStop->setEnabled(true);
-    imgbtnSnap->setEnabled(true);
+    transport_.Pause();
+    ShowTransport();
 }
 
 void TfrmMain::imgbtnStopClick() {
     if (PlayerStopped) return;
-    FFPlayer->ClosePlayback(true);
-    trcPreview->setValue(0);
-    trcPreview->SetSelection(0, 0);
-    trcPreview->setEnabled(false);
-    PlayerStopped = true;
-    PlayerPaused = false;
-    imgbtnPlay->setEnabled(true);
-    imgbtnStop->setEnabled(false);
-    imgbtnPAuse->setEnabled(false);
-    imgbtnSnap->setEnabled(false);
+    transport_.Close(true);
+    ShowStopped();
+    pan1->ClearPicture();
+}
+
+// Stopped, or back at the start after the end: the bar and both times at 0.
+void TfrmMain::ShowStopped() {
+    RewindBar(trcPreview);
+    ShowTransport();
     lblTime->setText("00:00:00");
     lblPTS->setText("00:00:00");
-    pan1->ClearPicture();
 }
 
 void TfrmMain::imgbtnSnapClick() {
@@ -858,10 +834,7 @@ void TfrmMain::imgbtnSnapClick() {
 }
 
 void TfrmMain::trcPreviewMouseUp() {
-    const int maximum = trcPreview->maximum();
-    const int64_t target =
-        maximum > 0 ? int64_t(double(trcPreview->value()) / maximum * double(PreviewDuration)) : 0;
-    FFPlayer->SeekPlayback(target, 0);
+    transport_.SeekTo(BarTime(trcPreview, PreviewDuration));
 }
 
 void TfrmMain::FFPlayerFileOpen(int64_t duration, int frameWidth, int frameHeight, int& screenWidth,
@@ -871,17 +844,13 @@ void TfrmMain::FFPlayerFileOpen(int64_t duration, int frameWidth, int frameHeigh
                                               double(duration) / 1e6, frameWidth, frameHeight));
     if (DisplayPanel) {
         // The panel's drawing area, in the pixels the picture is made of.
-        const QSize area = DisplayPanel->contentsRect().size() * DisplayPanel->devicePixelRatioF();
+        const QSize area = DisplayPanel->ScreenSize();
         screenWidth = area.width();
         screenHeight = area.height();
     }
     PreviewDuration = duration;
-    lblPTS->setText(SecondsToClock(int32_t(std::nearbyint(double(duration) / 1e6))));
-    trcPreview->setTickInterval(1);
-    trcPreview->setMaximum(trcPreview->width());
-    trcPreview->SetSelection(0, 0);
-    trcPreview->SetThumbVisible(duration > 0);
-    trcPreview->setValue(0);
+    lblPTS->setText(SecondsToClock(NearestSecond(duration)));
+    PrepareBar(trcPreview, duration);
 }
 
 void TfrmMain::FFPlayerPosition(int64_t pts) {
@@ -891,21 +860,9 @@ void TfrmMain::FFPlayerPosition(int64_t pts) {
     lblTime->setText(MicrosToClock(pts));
 }
 
+// At the end the file stays open, paused at its start; the next Play opens it again.
 void TfrmMain::FFPlayerState(engine::TPlayState state) {
-    if (state != engine::TPlayState::psEnd) return;
-    trcPreview->setValue(0);
-    FFPlayer->SeekPlayback(0, engine::TFFPlayer::kSeekAny);
-    FFPlayer->PausePlayback();
-    PlayerPaused = false;
-    PlayerStopped = true;
-    imgbtnPlay->setEnabled(true);
-    imgbtnPAuse->setEnabled(false);
-    imgbtnStop->setEnabled(false);
-    imgbtnSnap->setEnabled(false);
-    trcPreview->SetSelection(0, 0);
-    trcPreview->setEnabled(false);
-    lblTime->setText("00:00:00");
-    lblPTS->setText("00:00:00");
+    if (transport_.StateReported(state)) ShowStopped();
 }
 
 // ---------------------------------------------------------------- help

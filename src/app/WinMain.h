@@ -6,6 +6,7 @@
 #include "engine/EngineTypes.h"
 #include "jobs/ConversionRun.h"
 #include "jobs/TaskList.h"
+#include "widgets/WinPreviewTransport.h"
 
 #include <QImage>
 #include <QMainWindow>
@@ -35,7 +36,6 @@ class TConversionSession;
 class TPlayerView;
 class TTaskItemModel;
 class TTaskListView;
-class TTrackBar;
 class TfrmAbout;
 class TfrmPreference;
 class TfrmFileInfo;
@@ -47,8 +47,6 @@ class TfrmWaterMark;
 
 namespace engine {
 class TFFmpegEncoder;
-class TFFPlayer;
-enum class TPlayState : int;
 }  // namespace engine
 
 class TfrmMain : public QMainWindow {
@@ -129,9 +127,9 @@ class TfrmMain : public QMainWindow {
     void FFPlayerPosition(int64_t pts);
     void FFPlayerState(engine::TPlayState state);
 
-    // Preview state.
-    bool PlayerPaused = false;
-    bool PlayerStopped = true;
+    // Preview state (the first two are the transport's).
+    const TTransportFlag PlayerPaused{transport_, &TPreviewTransport::IsPaused};
+    const TTransportFlag PlayerStopped{transport_, &TPreviewTransport::IsStopped};
     bool PlayAfterAdd = false;
     int64_t PreviewDuration = 0;
     TPlayerView* DisplayPanel = nullptr;
@@ -164,8 +162,10 @@ class TfrmMain : public QMainWindow {
     void BindKeyboard();
     void BindEncoderEvents();
     void DetachEncoderEvents();
-    void BindPlayerEvents();
+    void PlayFromTheList();
     void PlaySelectedRow();
+    void ShowTransport();
+    void ShowStopped();
     void ShowEditedRow(int selectedBefore);
 
     IPrompts& prompts_;
@@ -173,6 +173,8 @@ class TfrmMain : public QMainWindow {
     std::unique_ptr<GlobalObjectScope> global_;
     std::unique_ptr<engine::TFFmpegEncoder> CCAVC;
     std::unique_ptr<engine::TFFPlayer> FFPlayer;
+    TPreviewTransport transport_;
+    TTransportControls controls_;
     TaskListModel tasks_;
     TRunStart run_;  // the task-to-row map and the outputs of the current run
     std::unique_ptr<TConversionSession> session_;  // the effects of the current run

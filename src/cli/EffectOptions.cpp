@@ -1,5 +1,7 @@
 #include "cli/EffectOptions.h"
 
+#include "effects/WaterMarkKinds.h"
+
 #include <CLI/CLI.hpp>
 #include <QFileInfo>
 #include <QImageReader>
@@ -146,15 +148,16 @@ bool TParser::Option(const QString& opt, const std::function<std::optional<QStri
         const auto x = Int(opt, xy[0], kInt32);
         const auto y = x ? Int(opt, xy[1], kInt32) : std::nullopt;
         if (!y) return false;
-        (it->Kind == effects::kTextItem ? it->TextLeft : it->ImageLeft) = *x;
-        (it->Kind == effects::kTextItem ? it->TextTop : it->ImageTop) = *y;
+        const effects::TWmKindRules& kind = effects::KindRules(it->Kind);
+        it->*kind.Left = *x;
+        it->*kind.Top = *y;
         return true;
     }
     if (opt == "--opacity") {
         TWmRec* it = Item(opt, false);
         int a = 0;
         if (!it || !intOption({0, 255}, &a)) return false;
-        (it->Kind == effects::kTextItem ? it->TextOpacity : it->ImageOpacity) = a;
+        it->*effects::KindRules(it->Kind).Opacity = a;
         return true;
     }
     if (opt == "--seconds") {

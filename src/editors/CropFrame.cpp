@@ -3,6 +3,8 @@
 #include "editors/TrackerGeometry.h"
 #include "settings/FitRect.h"
 
+#include <QImage>
+
 #include <algorithm>
 #include <cmath>
 
@@ -32,6 +34,36 @@ TSourceCrop SourceCropOf(const TCropSpins& spins, const TPictureArea& area, QSiz
     }
     return {EvenSourceMargin(top), EvenSourceMargin(left), EvenSourceMargin(bottom),
             EvenSourceMargin(right)};
+}
+
+void DrawCropFrame(QImage& picture, const TSourceCrop& crop) {
+    if (picture.format() != QImage::Format_BGR888 && picture.format() != QImage::Format_RGB888)
+        return;
+    // 64 bits: stored margins of any size give no overflow.
+    const int64_t w = picture.width(), h = picture.height();
+    const int64_t x0 = crop.Left, y0 = crop.Top;
+    const int64_t x1 = w - crop.Right, y1 = h - crop.Bottom;  // exclusive
+    if (x1 <= x0 || y1 <= y0) return;
+    auto put = [&](int64_t x, int64_t y) {
+        if (x < 0 || y < 0 || x >= w || y >= h) return;
+        uchar* px = picture.scanLine(int(y)) + x * 3;
+        px[0] = 0;  // green sits in the middle in either byte order
+        px[1] = 128;
+        px[2] = 0;
+    };
+    // Only the rows and columns inside the picture are walked.
+    const int64_t left = std::max<int64_t>(x0, 0), right = std::min(x1, w);
+    const int64_t top = std::max<int64_t>(y0, 0), bottom = std::min(y1, h);
+    for (int d = 0; d < 2; ++d) {
+        for (int64_t x = left; x < right; ++x) {
+            put(x, y0 + d);
+            put(x, y1 - 1 - d);
+        }
+        for (int64_t y = top; y < bottom; ++y) {
+            put(x0 + d, y);
+            put(x1 - 1 - d, y);
+        }
+    }
 }
 
 int ZoomItemOf(const QString& mode) {

@@ -1,7 +1,8 @@
 // The crop editor's arithmetic without its window: where the picture lies in
 // the preview image, the tracker rectangle and the four margins ("Up", "Down",
 // "Left", "Right", in preview pixels) kept in step both ways, the even
-// source-pixel margins that "Ok" stores, and the zoom box's items.
+// source-pixel margins that "Ok" stores, and the zoom box's items; and the
+// outline of a stored crop drawn into a picture (the effects editor's preview).
 //
 // Coordinates are the dialog's pixels; rectangles are given as bounds whose
 // right and bottom lie at left + width and top + height.
@@ -12,6 +13,8 @@
 #include <QString>
 
 #include <optional>
+
+class QImage;
 
 namespace fw {
 
@@ -45,6 +48,12 @@ int EvenSourceMargin(double v);
 // The margins "Ok" stores for the spins: each scaled by source / picture
 // size where the two differ, then made even.
 TSourceCrop SourceCropOf(const TCropSpins& spins, const TPictureArea& area, QSize source);
+
+// The part a conversion keeps, outlined in the picture (24-bit, BGR or RGB;
+// other formats are left alone): a solid green (0, 128, 0) line 2 pixels
+// wide just inside the kept part's edges, clipped to the picture. Nothing
+// when the margins leave no part.
+void DrawCropFrame(QImage& picture, const TSourceCrop& crop);
 
 // The zoom box's item for a stored mode: "full" 0, "lbox" 1, "orig" 2,
 // "cent" 3, anything else 0 ("pan" and "center" included).

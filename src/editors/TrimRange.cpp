@@ -2,8 +2,6 @@
 
 #include <QFileInfo>
 
-#include <algorithm>
-
 namespace fw {
 
 namespace {
@@ -43,17 +41,6 @@ TTrimStore ResolveTrimRange(int64_t s, int64_t e, int64_t d) {
     out.TrimLength = (length < kMillisecond || d - length < kMillisecond) ? 0 : length;
     out.TrimmedSeconds = length / kSecond;
     return out;
-}
-
-int TrimBarPosition(int64_t time, int64_t duration, int barMaximum) {
-    if (duration <= 0 || barMaximum <= 0) return 0;
-    const int64_t p = int64_t(barMaximum) * time / duration;
-    return int(std::clamp<int64_t>(p, 0, barMaximum));
-}
-
-int64_t TrimSeekTarget(int position, int barMaximum, int64_t duration) {
-    if (barMaximum <= 0 || duration <= 0) return 0;
-    return int64_t(double(position) / barMaximum * double(duration));
 }
 
 QString TrimTitle(const QString& sourceFile) {

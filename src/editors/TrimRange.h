@@ -4,6 +4,8 @@
 // start of the file.
 #pragma once
 
+#include "widgets/PreviewTransport.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -39,12 +41,14 @@ struct TTrimStore {
 // the whole length.
 TTrimStore ResolveTrimRange(int64_t markStart, int64_t markEnd, int64_t duration);
 
-// The bar's place for a time: maximum x time div duration, within 0..maximum;
-// 0 when the duration is unknown.
-int TrimBarPosition(int64_t time, int64_t duration, int barMaximum);
-// The time of a bar place: position / maximum x duration, truncated; 0 when
-// the bar or the duration is empty.
-int64_t TrimSeekTarget(int position, int barMaximum, int64_t duration);
+// The bar's places for the marks and the playing position, and the time of
+// a place: the preview transport's rule, in the trim editor's words.
+inline int TrimBarPosition(int64_t time, int64_t duration, int barMaximum) {
+    return BarPositionOf(time, duration, barMaximum);
+}
+inline int64_t TrimSeekTarget(int position, int barMaximum, int64_t duration) {
+    return TimeOfBarPosition(position, barMaximum, duration);
+}
 
 // The title for a source path: the path itself up to 50 characters, else
 // "Trim   " + its first 50 characters + ".." + its extension + two blanks.

@@ -26,15 +26,11 @@
 #include <QSpinBox>
 #include <QToolButton>
 
-#include <cmath>
+#include <algorithm>
 
 namespace fw {
 
 namespace {
-
-int32_t RoundedSeconds(int64_t micros) {
-    return int32_t(std::nearbyint(double(micros) / 1e6));
-}
 
 // The source name as the label shows it: up to 50 characters whole, else the
 // first 44, "..", the extension and two blanks.
@@ -63,20 +59,18 @@ void TCropImage::paintEvent(QPaintEvent*) {
 
 // ---------------------------------------------------------------- TfrmCrop
 
-TfrmCrop::TfrmCrop(QWidget* parent) : QDialog(parent) {
+// The end of the file goes back to the key frame at the start, and the
+// player's pause report that follows leaves the dialog paused there.
+TfrmCrop::TfrmCrop(QWidget* parent)
+    : QDialog(parent),
+      FFPlayer(std::make_unique<engine::TFFPlayer>()),
+      transport_(*FFPlayer, {.EndSeeksKeyFrame = true, .FollowPauseReports = true}) {
     setObjectName("frmCrop");
     setWindowTitle("Crop");
     setModal(true);
     InitWindowResources();
     BuildControls();
-    FFPlayer = std::make_unique<engine::TFFPlayer>();
-    FFPlayer->Hook = true;
-    FFPlayer->OnFileOpen = [this](int64_t d, int w, int h, int& sw, int& sh) {
-        FFPlayerFileOpen(d, w, h, sw, sh);
-    };
-    FFPlayer->OnPosition = [this](int64_t pts) { RunGuarded([&] { FFPlayerPosition(pts); }); };
-    FFPlayer->OnState = [this](engine::TPlayState s) { RunGuarded([&] { FFPlayerState(s); }); };
-    FFPlayer->OnHook = [this](QImage& picture, int64_t pts) { FFPlayerHook(picture, pts); };
+    BindPlayerEvents(*FFPlayer, this);
 }
 
 TfrmCrop::~TfrmCrop() {
@@ -123,20 +117,16 @@ void TfrmCrop::BuildControls() {
     });
     connect(trcPreview, &TTrackBar::leftReleased, this, [this] { barHeld_ = false; });
 
-    auto playerButton = [&](const char* name, const QString& tip, const QString& icon, int left) {
-        auto* b = new QToolButton(this);
-        b->setObjectName(name);
-        b->setToolTip(tip);
-        b->setIcon(QIcon(icon));
-        b->setIconSize(QSize(16, 16));
-        b->setGeometry(left, 300, 28, 26);
-        b->setEnabled(false);
-        return b;
-    };
-    imgbtnPlay = playerButton("imgbtnPlay", "play", ":/icons/play.png", 12);
-    imgbtnpause = playerButton("imgbtnpause", "pause", ":/icons/pause.png", 44);
+    imgbtnPlay =
+        MakePlayerButton("imgbtnPlay", "play", ":/icons/play.png", QRect(12, 300, 28, 26), this);
+    imgbtnpause =
+        MakePlayerButton("imgbtnpause", "pause", ":/icons/pause.png", QRect(44, 300, 28, 26), this);
+    imgbtnPlay->setEnabled(false);
+    imgbtnpause->setEnabled(false);
     OnClicked(imgbtnPlay, this, [this] { imgbtnPlayClick(); });
     OnClicked(imgbtnpause, this, [this] { imgbtnpauseClick(); });
+    // The bar stays enabled throughout; without a duration it seeks nowhere.
+    controls_ = {.Play = imgbtnPlay, .Pause = imgbtnpause};
 
     MakeLabel("Time:", QRect(84, 300, 40, 26), this);
     lblPTS = MakeLabel({}, QRect(124, 300, 80, 26), this);
@@ -216,8 +206,6 @@ void TfrmCrop::FormShow(TaskListModel& tasks) {
     lblSourceName->clear();
     lblPTS->clear();
     lblLength->clear();
-    Paused = true;
-    Stopped = true;
     tasks_ = &tasks;
     row_ = -1;
     opened_ = false;
@@ -235,11 +223,11 @@ void TfrmCrop::FormShow(TaskListModel& tasks) {
         cmbZoom->setCurrentIndex(ZoomItemOf(rec.ZoomMode));  // 2 and 3 leave no item
         FillPreview();
 
-        const bool ok = EnsureEngineLibraries() && FFPlayer->OpenMedia(sourceFile_, pan1, false);
+        EnsureEngineLibraries();  // without them the player refuses the file
+        const bool ok = transport_.Open(sourceFile_, pan1);
+        ShowTransport();
         if (!ok) {
             // Nothing to crop and nothing stored: the note says why.
-            imgbtnPlay->setEnabled(false);
-            imgbtnpause->setEnabled(false);
             lblNote->setText("Cannot play this file.\n" + (engine::EngineLibrariesLoaded()
                                                                ? FFPlayer->LastError()
                                                                : engine::EngineLoadError()));
@@ -247,10 +235,6 @@ void TfrmCrop::FormShow(TaskListModel& tasks) {
             return;
         }
         opened_ = true;
-        Paused = false;
-        Stopped = false;
-        imgbtnPlay->setEnabled(false);
-        imgbtnpause->setEnabled(true);
 
         engine::TAVProbe& prober = FFPlayer->PlayerProber();
         if (prober.ProbeVideoCount() >= 1) {
@@ -313,13 +297,9 @@ void TfrmCrop::showEvent(QShowEvent* event) {
 }
 
 void TfrmCrop::done(int result) {
-    Stopped = true;
     Timer->stop();
-    FFPlayer->ClosePlayback(true);  // waits for a hook call in progress
-    {
-        std::lock_guard lock(bufferMutex_);
-        frameBuffer_ = QImage();
-    }
+    transport_.Close(true);  // waits for a hook call in progress
+    frameBuffer_.Clear();
     QDialog::done(result);
 }
 
@@ -340,21 +320,14 @@ void TfrmCrop::DrawIntoPreview(const QImage& picture) {
 }
 
 void TfrmCrop::TimerTimer() {
-    QImage picture;
-    {
-        std::lock_guard lock(bufferMutex_);
-        picture = frameBuffer_;
-    }
+    const QImage picture = frameBuffer_.Newest();
     if (!picture.isNull()) DrawIntoPreview(picture);
 }
 
 // Picture thread: a copy of each picture while playing; a paused preview
 // keeps its last one.
-void TfrmCrop::FFPlayerHook(QImage& picture, int64_t) {
-    if (Paused || Stopped) return;
-    QImage copy = picture.copy();
-    std::lock_guard lock(bufferMutex_);
-    frameBuffer_ = std::move(copy);
+void TfrmCrop::FFPlayerHook(QImage& picture, int64_t pts) {
+    if (transport_.IsPlaying()) frameBuffer_.Put(picture, pts);
 }
 
 // ---------------------------------------------------------------- player events
@@ -362,65 +335,39 @@ void TfrmCrop::FFPlayerHook(QImage& picture, int64_t) {
 void TfrmCrop::FFPlayerFileOpen(int64_t duration, int, int, int&, int&) {
     // The screen size is left to the player: the panel's own.
     Duration = duration;
-    lblLength->setText(SecondsToClock(RoundedSeconds(duration)));
+    lblLength->setText(SecondsToClock(NearestSecond(duration)));
     lblPTS->setText("0.0");
-    trcPreview->setTickInterval(5);
-    trcPreview->setTickPosition(QSlider::NoTicks);
     SeekSuppressed = true;
-    trcPreview->setMaximum(trcPreview->width());
-    trcPreview->SetSelection(0, 0);
-    trcPreview->SetThumbVisible(duration > 0);
-    trcPreview->setValue(0);
+    PrepareBar(trcPreview, duration);
+    trcPreview->setTickInterval(5);
     SeekSuppressed = false;
 }
 
 void TfrmCrop::FFPlayerPosition(int64_t pts) {
-    lblPTS->setText(SecondsToClock(RoundedSeconds(pts)));
+    lblPTS->setText(SecondsToClock(NearestSecond(pts)));
 }
 
 void TfrmCrop::FFPlayerState(engine::TPlayState state) {
-    if (state == engine::TPlayState::psPause) {
-        Paused = true;
-        Stopped = false;
-        imgbtnPlay->setEnabled(true);
-        imgbtnpause->setEnabled(false);
-    } else if (state == engine::TPlayState::psEnd) {
-        imgbtnPlay->setEnabled(true);
-        imgbtnpause->setEnabled(false);
-        Stopped = true;
-        FFPlayer->SeekPlayback(0, 0);
-        FFPlayer->PausePlayback();  // its report leaves the dialog paused at the start
-    }
+    if (transport_.StateReported(state)) ShowTransport();
 }
 
 // ---------------------------------------------------------------- buttons
 
+void TfrmCrop::ShowTransport() {
+    controls_.Show(transport_.Buttons());
+}
+
 void TfrmCrop::imgbtnPlayClick() {
-    if (Paused) {
-        FFPlayer->ResumePlayback();
-        Paused = false;
-        Stopped = false;
-        imgbtnPlay->setEnabled(false);
-        imgbtnpause->setEnabled(true);
-    } else if (Stopped) {
-        if (FFPlayer->OpenMedia(sourceFile_, pan1, false)) {
-            Paused = false;
-            Stopped = false;
-            imgbtnPlay->setEnabled(false);
-            imgbtnpause->setEnabled(true);
-        } else {
-            imgbtnPlay->setEnabled(false);
-            imgbtnpause->setEnabled(false);
-        }
-    }
+    if (Paused)
+        transport_.Continue();
+    else if (Stopped)
+        transport_.Open(sourceFile_, pan1);
+    ShowTransport();
 }
 
 void TfrmCrop::imgbtnpauseClick() {
-    Paused = true;
-    Stopped = false;
-    FFPlayer->PausePlayback();
-    imgbtnPlay->setEnabled(true);
-    imgbtnpause->setEnabled(false);
+    transport_.Pause();
+    ShowTransport();
 }
 
 void TfrmCrop::trcPreviewChange() {
@@ -429,10 +376,8 @@ void TfrmCrop::trcPreviewChange() {
     if (barHeld_ || trcPreview->isSliderDown() ||
         (QGuiApplication::mouseButtons() & Qt::LeftButton))
         return;
-    const int max = trcPreview->maximum();
-    if (max <= 0) return;
-    if (Duration * trcPreview->value() / max > 0)
-        FFPlayer->SeekPlayback(int64_t(double(trcPreview->value()) / max * double(Duration)), 0);
+    // Position 0, like a file without a duration, does not seek.
+    if (const int64_t target = BarTime(trcPreview, Duration); target > 0) transport_.SeekTo(target);
 }
 
 // ---------------------------------------------------------------- the rectangle and the margins

@@ -9,22 +9,22 @@
 // not be opened writes nothing on "Ok"; a file without video has no
 // rectangle and stores no crop.
 //
-// Threads: the player's OnHook runs on its picture thread and copies each
-// picture into a buffer under a lock while playing; a 100 ms timer on the
-// interface thread draws the newest one. Every other event and control runs
-// on the interface thread.
+// Threads: the player's OnHook runs on its picture thread and hands a copy
+// of each picture over while playing; a 100 ms timer on the interface thread
+// draws the newest one. Every other event and control runs on the interface
+// thread.
 #pragma once
 
 #include "editors/CropFrame.h"
+#include "widgets/PictureHandOver.h"
+#include "widgets/WinPreviewTransport.h"
 
 #include <QDialog>
 #include <QImage>
 #include <QTimer>
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 
 class QComboBox;
 class QGroupBox;
@@ -38,12 +38,6 @@ namespace fw {
 class TaskListModel;
 class TPlayerView;
 class TRectTracker;
-class TTrackBar;
-
-namespace engine {
-class TFFPlayer;
-enum class TPlayState : int;
-}  // namespace engine
 
 // The preview image: a picture of a fixed size that the dialog draws into.
 class TCropImage : public QWidget {
@@ -98,8 +92,9 @@ class TfrmCrop : public QDialog {
     int SourceWidth = 0;
     int SourceHeight = 0;
     int64_t Duration = 0;
-    std::atomic<bool> Paused{true};
-    std::atomic<bool> Stopped{true};
+    // The playback flags: the transport's state.
+    const TTransportFlag Paused{transport_, &TPreviewTransport::IsPaused};
+    const TTransportFlag Stopped{transport_, &TPreviewTransport::IsStopped};
     bool Busy = false;
     bool SeekSuppressed = false;
 
@@ -141,17 +136,19 @@ class TfrmCrop : public QDialog {
     void ShowTracker();
     void DrawIntoPreview(const QImage& picture);
     void FillPreview();
+    void ShowTransport();
 
     std::unique_ptr<engine::TFFPlayer> FFPlayer;
+    TPreviewTransport transport_;
+    TTransportControls controls_;
     TCropFrame frame_;
     TaskListModel* tasks_ = nullptr;
     int row_ = -1;
     QString sourceFile_;
     bool opened_ = false;
     bool hasVideo_ = false;
-    bool barHeld_ = false;    // the left button went down on the position bar
-    std::mutex bufferMutex_;  // guards frameBuffer_ (picture thread and timer)
-    QImage frameBuffer_;
+    bool barHeld_ = false;  // the left button went down on the position bar
+    TPictureHandOver frameBuffer_;
 };
 
 }  // namespace fw

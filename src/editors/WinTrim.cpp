@@ -20,19 +20,14 @@
 
 namespace fw {
 
-TfrmTrim::TfrmTrim(QWidget* parent) : QDialog(parent) {
+TfrmTrim::TfrmTrim(QWidget* parent)
+    : QDialog(parent), FFPlayer(std::make_unique<engine::TFFPlayer>()), transport_(*FFPlayer) {
     setObjectName("frmTrim");
     setWindowTitle("Trim");
     setModal(true);
     InitWindowResources();
     BuildControls();
-    FFPlayer = std::make_unique<engine::TFFPlayer>();
-    FFPlayer->Hook = false;
-    FFPlayer->OnFileOpen = [this](int64_t d, int w, int h, int& sw, int& sh) {
-        FFPlayerFileOpen(d, w, h, sw, sh);
-    };
-    FFPlayer->OnPosition = [this](int64_t pts) { RunGuarded([&] { FFPlayerPosition(pts); }); };
-    FFPlayer->OnState = [this](engine::TPlayState s) { RunGuarded([&] { FFPlayerState(s); }); };
+    BindPlayerEvents(*FFPlayer, this);
     dragGuard_.setSingleShot(true);
     dragGuard_.setInterval(kDragGuardMs);
     connect(&dragGuard_, &QTimer::timeout, this, [this] { Dragging = false; });
@@ -64,19 +59,13 @@ void TfrmTrim::BuildControls() {
         if (Dragging) dragGuard_.start();
     });
 
-    auto playerButton = [&](const char* name, const QString& tip, const QString& icon, int left) {
-        auto* b = new QToolButton(this);
-        b->setObjectName(name);
-        b->setToolTip(tip);
-        b->setIcon(QIcon(icon));
-        b->setIconSize(QSize(16, 16));
-        b->setGeometry(left, 322, 28, 26);
-        return b;
-    };
-    imgbtnPlay = playerButton("imgbtnPlay", "play", ":/icons/play.png", 17);
-    imgbtnpause = playerButton("imgbtnpause", "pause", ":/icons/pause.png", 49);
+    imgbtnPlay =
+        MakePlayerButton("imgbtnPlay", "play", ":/icons/play.png", QRect(17, 322, 28, 26), this);
+    imgbtnpause =
+        MakePlayerButton("imgbtnpause", "pause", ":/icons/pause.png", QRect(49, 322, 28, 26), this);
     OnClicked(imgbtnPlay, this, [this] { imgbtnPlayClick(); });
     OnClicked(imgbtnpause, this, [this] { imgbtnpauseClick(); });
+    controls_ = {.Play = imgbtnPlay, .Pause = imgbtnpause, .Bar = trcPreview};
 
     lblPTS = new QLabel("Play Time", this);
     lblPTS->setObjectName("lblPTS");
@@ -122,8 +111,7 @@ void TfrmTrim::FormShow(TaskListModel& tasks) {
     MarkStart = MarkEnd = Duration = 0;
     edtStart->clear();
     edtTrimLength->clear();
-    trcPreview->setValue(0);
-    trcPreview->SetSelection(0, 0);
+    RewindBar(trcPreview);
     imgPreview->ClearPicture();
 
     if (tasks.Selected() < 0 && !tasks.IsEmpty()) tasks.Select(0);
@@ -131,16 +119,12 @@ void TfrmTrim::FormShow(TaskListModel& tasks) {
     if (row < 0 || row >= tasks.Count()) return;
     row_ = row;
 
-    bool playable = EnsureEngineLibraries();
-    if (playable) {
-        DisplayPanel = imgPreview;
-        playable = FFPlayer->OpenMedia(tasks.Row(row).Caption, imgPreview, false);
-    }
+    EnsureEngineLibraries();  // without them the player refuses the file
+    DisplayPanel = imgPreview;
+    const bool playable = transport_.Open(tasks.Row(row).Caption, imgPreview);
+    ShowTransport();
     if (!playable) {
         // The panel stays empty; the label says why, and "Ok" writes nothing.
-        imgbtnPlay->setEnabled(false);
-        imgbtnpause->setEnabled(false);
-        trcPreview->setEnabled(false);
         lblPTS->setText("Cannot play the file.");
         lblPTS->setToolTip(engine::EngineLibrariesLoaded() ? FFPlayer->LastError()
                                                            : engine::EngineLoadError());
@@ -153,9 +137,6 @@ void TfrmTrim::FormShow(TaskListModel& tasks) {
     const TTrimMarks marks = TrimMarksOfRecord(rec.TrimStart, rec.TrimLength, Duration);
     MarkStart = marks.Start;
     MarkEnd = marks.End;
-    imgbtnPlay->setEnabled(false);
-    imgbtnpause->setEnabled(true);
-    trcPreview->setEnabled(true);
     ShowMarks();
 }
 
@@ -167,13 +148,17 @@ void TfrmTrim::ShowMarks() {
                              TrimBarPosition(MarkEnd, Duration, max));
 }
 
+void TfrmTrim::ShowTransport() {
+    controls_.Show(transport_.Buttons());
+}
+
 void TfrmTrim::showEvent(QShowEvent* event) {
     CentreOnOwner(this, parentWidget());
     QDialog::showEvent(event);
 }
 
 void TfrmTrim::done(int result) {
-    FFPlayer->ClosePlayback(false);
+    transport_.Close(false);
     dragGuard_.stop();
     Dragging = false;
     QDialog::done(result);
@@ -183,7 +168,7 @@ void TfrmTrim::done(int result) {
 
 void TfrmTrim::FFPlayerFileOpen(int64_t duration, int, int, int& screenWidth, int& screenHeight) {
     if (DisplayPanel) {
-        const QSize area = DisplayPanel->contentsRect().size() * DisplayPanel->devicePixelRatioF();
+        const QSize area = DisplayPanel->ScreenSize();
         screenWidth = area.width();
         screenHeight = area.height();
     }
@@ -194,14 +179,7 @@ void TfrmTrim::FFPlayerFileOpen(int64_t duration, int, int, int& screenWidth, in
     MarkEnd = 0;
     lblLength->setText("Duration:    " + MicrosToClock(duration));
     lblPTS->setText("0.0");
-    trcPreview->setTickInterval(1);
-    trcPreview->setTickPosition(QSlider::NoTicks);
-    trcPreview->setMaximum(trcPreview->width());
-    trcPreview->SetSelection(0, 0);
-    trcPreview->SetThumbVisible(duration > 0);
-    Dragging = true;
-    trcPreview->setValue(0);
-    Dragging = false;
+    PrepareBar(trcPreview, duration);
 }
 
 void TfrmTrim::FFPlayerPosition(int64_t pts) {
@@ -209,16 +187,11 @@ void TfrmTrim::FFPlayerPosition(int64_t pts) {
     if (!Dragging) trcPreview->setValue(TrimBarPosition(pts, Duration, trcPreview->maximum()));
 }
 
+// At the end: back to the start, paused; the marks stay.
 void TfrmTrim::FFPlayerState(engine::TPlayState state) {
-    if (state != engine::TPlayState::psEnd) return;
-    // At the end: back to the start, paused; the marks stay.
-    trcPreview->setValue(0);
-    FFPlayer->SeekPlayback(0, engine::TFFPlayer::kSeekAny);
-    FFPlayer->PausePlayback();
-    imgbtnPlay->setEnabled(true);
-    imgbtnpause->setEnabled(false);
-    trcPreview->SetSelection(0, 0);
-    trcPreview->setEnabled(false);
+    if (!transport_.StateReported(state)) return;
+    RewindBar(trcPreview);
+    ShowTransport();
     lblPTS->setText("00:00:00");
     lblLength->setText("00:00:00");
 }
@@ -226,16 +199,13 @@ void TfrmTrim::FFPlayerState(engine::TPlayState state) {
 // ---------------------------------------------------------------- buttons
 
 void TfrmTrim::imgbtnPlayClick() {
-    FFPlayer->ResumePlayback();
-    imgbtnPlay->setEnabled(false);
-    imgbtnpause->setEnabled(true);
-    trcPreview->setEnabled(true);
+    transport_.Continue();
+    ShowTransport();
 }
 
 void TfrmTrim::imgbtnpauseClick() {
-    FFPlayer->PausePlayback();
-    imgbtnpause->setEnabled(false);
-    imgbtnPlay->setEnabled(true);
+    transport_.Pause();
+    ShowTransport();
 }
 
 void TfrmTrim::btnSetStartClick() {
@@ -281,7 +251,7 @@ void TfrmTrim::trcPreviewMouseDown() {
 }
 
 void TfrmTrim::trcPreviewMouseUp() {
-    FFPlayer->SeekPlayback(TrimSeekTarget(trcPreview->value(), trcPreview->maximum(), Duration), 0);
+    transport_.SeekTo(TrimSeekTarget(trcPreview->value(), trcPreview->maximum(), Duration));
     dragGuard_.start();
 }
 

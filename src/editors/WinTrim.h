@@ -12,6 +12,8 @@
 // no hook on its player).
 #pragma once
 
+#include "widgets/WinPreviewTransport.h"
+
 #include <QDialog>
 #include <QTimer>
 
@@ -27,12 +29,6 @@ namespace fw {
 
 class TaskListModel;
 class TPlayerView;
-class TTrackBar;
-
-namespace engine {
-class TFFPlayer;
-enum class TPlayState : int;
-}  // namespace engine
 
 class TfrmTrim : public QDialog {
     Q_OBJECT
@@ -101,8 +97,11 @@ class TfrmTrim : public QDialog {
   private:
     void BuildControls();
     void ShowMarks();
+    void ShowTransport();
 
     std::unique_ptr<engine::TFFPlayer> FFPlayer;
+    TPreviewTransport transport_;
+    TTransportControls controls_;
     QTimer dragGuard_;
     TaskListModel* tasks_ = nullptr;
     int row_ = -1;

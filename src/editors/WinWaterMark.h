@@ -14,12 +14,19 @@
 //
 // Threading: everything but FFPlayerHook runs on the interface thread. The
 // hook touches no row and no layer; it shares with the interface thread only
-// the raw picture, the picture handed over and the four adjustment values,
-// under the busy lock (and atomics for the values), so rows can be deleted
-// and reordered while the player runs.
+// the raw picture and the picture handed over (each behind its own lock), the
+// four adjustment values (atomics) and the crop margins (set before the file
+// opens), so rows can be deleted and reordered while the player runs. The
+// busy lock keeps Play, Pause and Delete from running inside a hook call.
+//
+// The controls and their places are built in WinWaterMarkLayout.cpp.
 #pragma once
 
+#include "editors/CropFrame.h"
 #include "effects/WaterMarkItems.h"
+#include "widgets/PictureHandOver.h"
+#include "widgets/WinColorBox.h"
+#include "widgets/WinPreviewTransport.h"
 
 #include <QDialog>
 #include <QImage>
@@ -51,13 +58,7 @@ class IPrompts;
 class TLayerView;
 class TPlayerView;
 class TRangeBar;
-class TTrackBar;
 class TViewLayer;
-
-namespace engine {
-class TFFPlayer;
-enum class TPlayState : int;
-}  // namespace engine
 
 class TfrmWaterMark : public QDialog {
     Q_OBJECT
@@ -176,8 +177,8 @@ class TfrmWaterMark : public QDialog {
     QToolButton* btnStartUpEndDown = nullptr;
     QRadioButton* rb1 = nullptr;
     QRadioButton* rb2 = nullptr;
-    QComboBox* suiColorBoxbackground = nullptr;
-    QComboBox* suiColorBoxcmb = nullptr;
+    TColorBox* suiColorBoxbackground = nullptr;
+    TColorBox* suiColorBoxcmb = nullptr;
     QFontComboBox* suiFontCmb = nullptr;
     QComboBox* suiFontSizeCmb = nullptr;
     QCheckBox* suiChkBold = nullptr;
@@ -194,7 +195,7 @@ class TfrmWaterMark : public QDialog {
     void BuildControls();
     QWidget* BuildEffectPage();
     QWidget* BuildWatermarkPage();
-    void BindPlayer();
+    void ShowTransport();
     void ReleaseRows();
     void ShowHookedPicture();
     void RerenderPaused();
@@ -207,7 +208,9 @@ class TfrmWaterMark : public QDialog {
     void EnableTextControls(bool on);
     void EnablePositionSliders(bool on);
     void ShowRange(const effects::TWmItemRec& item);
-    void Rerender();
+    TItemLayer* SelectedTextItem() const;
+    bool ChangeTextItem(const std::function<void(effects::TWmItemRec&)>& change);
+    void Rerender(TItemLayer* layer);
     void PlaceFromSlider(bool horizontal);
     effects::TWmFont FontFromControls() const;
     QPointF NewItemCentre() const;
@@ -216,19 +219,19 @@ class TfrmWaterMark : public QDialog {
     TlvFilesRecord& record_;
     IPrompts& prompts_;
     std::unique_ptr<engine::TFFPlayer> FFPlayer;
+    TPreviewTransport transport_;
+    TTransportControls controls_;
     bool shown_ = false;
     bool opened_ = false;  // OnFileOpen came (the items were restored there)
     int loading_ = 0;      // > 0: controls are being set, not changed by the user
     int64_t duration_ = 0;
 
     // Shared with the hook.
-    mutable std::mutex busy_;  // the busy lock
-    QImage rawFrame_;
-    QImage handOver_;  // the newest finished picture, for the view
-    int64_t handOverTime_ = 0;
-    bool handOverQueued_ = false;
+    mutable std::mutex busy_;    // the busy lock
+    TPictureHandOver rawFrame_;  // the newest picture as decoded
+    TPictureHandOver handOver_;  // the newest finished picture, for the view
     std::atomic<int> brightness_{255}, contrast_{0}, saturation_{255}, exposure_{0};
-    int cropLeft_ = 0, cropTop_ = 0, cropRight_ = 0, cropBottom_ = 0;
+    TSourceCrop crop_;  // set before the file opens
     std::atomic<int64_t> shownTime_{-1};
 };
 

@@ -2,6 +2,7 @@
 
 #include "effects/Adjustments.h"
 #include "effects/ImageItem.h"
+#include "effects/WaterMarkKinds.h"
 #include "engine/FieldTable.h"
 
 #include <QFileInfo>
@@ -18,8 +19,9 @@ namespace fw::effects {
 bool HookSwitchedOn(const TFrameEffects& fx) {
     if (ColorPassRuns(fx.Brightness, fx.Contrast, fx.Saturation)) return true;
     if (ExposurePassRuns(fx.Exposure)) return true;
-    return !fx.WaterMarks.isEmpty() &&
-           (!fx.WaterMarks[0].Text.isEmpty() || !fx.WaterMarks[0].ImageFile.isEmpty());
+    if (fx.WaterMarks.isEmpty()) return false;
+    const TWmRec& first = fx.WaterMarks[0];
+    return !first.Text.isEmpty() || !first.ImageFile.isEmpty() || HasContent(first);
 }
 
 int64_t SourceTimeOf(int64_t frameTime, int64_t clockZeroInSource) {
@@ -30,39 +32,10 @@ int64_t SourceTimeOf(int64_t frameTime, int64_t clockZeroInSource) {
 }
 
 bool ItemVisibleAt(const TWmRec& item, int64_t second) {
-    if (second < item.StartSecond || second > item.EndSecond) return false;
-    if (item.Kind == kTextItem) return !item.Text.isEmpty();
-    if (item.Kind == kImageItem) return !item.ImageFile.isEmpty();
-    return false;
+    return second >= item.StartSecond && second <= item.EndSecond && HasContent(item);
 }
 
 namespace {
-
-// An item's box in frame pixels, with sums that would overflow held in range.
-QRect ItemBox(int64_t left, int64_t top, int64_t width, int64_t height) {
-    if (width <= 0 || height <= 0) return QRect();
-    auto near = [](int64_t v) {
-        const int64_t far = std::numeric_limits<int>::max() / 2;
-        return int(std::clamp(v, -far, far));
-    };
-    return QRect(QPoint(near(left), near(top)),
-                 QPoint(near(left + width) - 1, near(top + height) - 1));
-}
-
-QString ColorText(QRgb c) {
-    return QStringLiteral("%1").arg(c & 0xffffff, 6, 16, QChar('0')).toUpper();
-}
-
-// A colour field, read as RRGGBB.
-engine::TField<TWmRec> Colour(const char* name, QRgb TWmRec::*member) {
-    return {
-        name, [member](const TWmRec& r) { return engine::TFieldValue(ColorText(r.*member)); }, {}};
-}
-engine::TField<TWmRec> FontColour() {
-    return {"Font.Color",
-            [](const TWmRec& r) { return engine::TFieldValue(ColorText(r.Font.Color)); },
-            {}};
-}
 
 const engine::TFieldTable<TFrameEffects>& EffectFields() {
     using E = TFrameEffects;
@@ -75,43 +48,12 @@ const engine::TFieldTable<TFrameEffects>& EffectFields() {
     return fields;
 }
 
-const engine::TFieldTable<TWmRec>& ItemFields() {
-    using W = TWmRec;
-    using F = TWmFont;
-    using engine::Field;
-    static const engine::TFieldTable<W> fields = {
-        Field("Text", &W::Text),
-        Field("Font.Name", &W::Font, &F::Name),
-        Field("Font.Size", &W::Font, &F::Size),
-        Field("Font.Style", &W::Font, &F::Style),
-        FontColour(),
-        Field("TextLeft", &W::TextLeft),
-        Field("TextTop", &W::TextTop),
-        Field("TextWidth", &W::TextWidth),
-        Field("TextHeight", &W::TextHeight),
-        Field("TextOpacity", &W::TextOpacity),
-        Colour("BackColor", &W::BackColor),
-        Field("HasBackground", &W::HasBackground),
-        Field("ImageFile", &W::ImageFile),
-        Field("ImageLeft", &W::ImageLeft),
-        Field("ImageTop", &W::ImageTop),
-        Field("ImageWidth", &W::ImageWidth),
-        Field("ImageHeight", &W::ImageHeight),
-        Field("ImageOpacity", &W::ImageOpacity),
-        Field("Kind", &W::Kind),
-        Field("StartSecond", &W::StartSecond),
-        Field("EndSecond", &W::EndSecond),
-    };
-    return fields;
-}
-
 }  // namespace
 
 QString DescribeEffects(const TFrameEffects& fx) {
     QStringList lines = EffectFields().Changed(fx, {}, {}, true);
     for (int i = 0; i < fx.WaterMarks.size(); ++i)
-        lines << ItemFields().Changed(fx.WaterMarks[i], {},
-                                      QStringLiteral("WaterMarks[%1].").arg(i), true);
+        lines << DescribeItem(fx.WaterMarks[i], QStringLiteral("WaterMarks[%1].").arg(i));
     return lines.isEmpty() ? QString() : lines.join('\n') + '\n';
 }
 
@@ -156,15 +98,13 @@ QImage TFrameHookProcessor::Picture(const QString& path, QString* error) {
     return entry.Image;
 }
 
+// Two kinds of box look the same on every frame while the item stays, so
+// they are kept between frames: a picture stretched in the editor (scaled
+// to its saved box) and a text over its own background. Everything else is
+// drawn as its kind draws it.
 void TFrameHookProcessor::DrawItem(QImage& frame, const TWmRec& item, const QImage& picture,
                                    int index) {
-    if (item.Kind != kTextItem) {
-        if (DrawnPictureSize(item, picture) == picture.size()) {
-            BlendBitmap(frame, picture, item.ImageLeft, item.ImageTop, item.ImageOpacity);
-            return;
-        }
-        // Stretched in the editor: drawn scaled to the saved box, which is
-        // the same on every frame while the item and its picture stay.
+    if (item.Kind == kImageItem && DrawnPictureSize(item, picture) != picture.size()) {
         const QRect visible = DrawnPictureBox(item, picture) & frame.rect();
         if (visible.isEmpty()) return;
         TStretched& kept = stretched_[index];
@@ -178,20 +118,19 @@ void TFrameHookProcessor::DrawItem(QImage& frame, const TWmRec& item, const QIma
         BlendBitmap(frame, kept.Part, visible.x(), visible.y(), item.ImageOpacity);
         return;
     }
-    if (!item.HasBackground) {
-        DrawTextItem(frame, item);
+    if (item.Kind == kTextItem && item.HasBackground) {
+        const QRect visible = VisibleTextBox(frame, item);
+        if (visible.isEmpty()) return;
+        TTextBox& kept = textBoxes_[index];
+        if (kept.Box.isNull() || kept.Visible != visible || !(kept.Item == item)) {
+            kept.Item = item;
+            kept.Visible = visible;
+            kept.Box = RenderTextBox(frame, item, visible);
+        }
+        BlendBitmap(frame, kept.Box, visible.x(), visible.y(), item.TextOpacity);
         return;
     }
-    // A box over its own background looks the same on every frame.
-    const QRect visible = VisibleTextBox(frame, item);
-    if (visible.isEmpty()) return;
-    TTextBox& kept = textBoxes_[index];
-    if (kept.Box.isNull() || kept.Visible != visible || !(kept.Item == item)) {
-        kept.Item = item;
-        kept.Visible = visible;
-        kept.Box = RenderTextBox(frame, item, visible);
-    }
-    BlendBitmap(frame, kept.Box, visible.x(), visible.y(), item.TextOpacity);
+    KindRules(item.Kind).Draw(frame, item, picture);
 }
 
 bool TFrameHookProcessor::Process(QImage& frame, int64_t sourceTimeMicros, const TFrameEffects& fx,
@@ -211,17 +150,16 @@ bool TFrameHookProcessor::Process(QImage& frame, int64_t sourceTimeMicros, const
         QImage picture;
         QRect box;
         if (ItemVisibleAt(item, second)) {
-            if (item.Kind == kImageItem) {
+            const TWmKindRules& kind = KindRules(item.Kind);
+            if (kind.DrawsPicture) {
                 QString why;
-                picture = Picture(item.ImageFile, &why);
+                picture = Picture(item.*kind.Content, &why);
                 if (picture.isNull()) {
                     if (error) *error = why;
                     return false;
                 }
-                box = DrawnPictureBox(item, picture);
-            } else {
-                box = ItemBox(item.TextLeft, item.TextTop, item.TextWidth, item.TextHeight);
             }
+            box = kind.Box(item, picture);
         }
         pictures.append(picture);
         boxes.append(box & frame.rect());

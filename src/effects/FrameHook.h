@@ -26,8 +26,9 @@ struct TFrameEffects {
 };
 
 // Whether the encoder calls the handler for a task at all: an off-neutral
-// adjustment, or a first item with a text or a picture file. Only the first
-// item is looked at, so later items behind an empty first one are not drawn.
+// adjustment, or a first item with a text, a picture file or whatever else
+// its kind shows. Only the first item is looked at, so later items behind an
+// empty first one are not drawn.
 bool HookSwitchedOn(const TFrameEffects& fx);
 
 // "Field=value" lines, one per field that differs from a new task's value, e.g.

@@ -1,5 +1,7 @@
 #include "effects/WaterMarkItems.h"
 
+#include "effects/WaterMarkKinds.h"
+
 #include <QFileInfo>
 
 #include <algorithm>
@@ -19,50 +21,37 @@ QList<TWmItemRow> RestoreItems(const QList<TWmRec>& marks) {
     QList<TWmItemRow> rows;
     rows.reserve(marks.size());
     for (const TWmRec& m : marks) {
+        const TWmKindRules& kind = KindRules(m.Kind);
         TWmItemRow row;
-        const bool image = m.Kind == kImageItem;
-        row.Text = image ? m.ImageFile : m.Text;
+        row.Text = m.*kind.Content;
         row.Item.Font = m.Font;
         row.Item.BackColor = m.BackColor;
         row.Item.HasBackground = m.HasBackground;
         row.Item.ImageFile = m.ImageFile;
-        row.Item.Kind = image ? kImageItem : kTextItem;
+        row.Item.Kind = kind.Kind;
         row.Item.StartSecond = m.StartSecond;
         row.Item.EndSecond = m.EndSecond;
-        if (image) {
-            row.Location = QRectF(m.ImageLeft, m.ImageTop, m.ImageWidth, m.ImageHeight);
-            row.Opacity = m.ImageOpacity;
-        } else {
-            row.Location = QRectF(m.TextLeft, m.TextTop, m.TextWidth, m.TextHeight);
-            row.Opacity = m.TextOpacity;
-        }
+        row.Location = QRectF(m.*kind.Left, m.*kind.Top, m.*kind.Width, m.*kind.Height);
+        row.Opacity = m.*kind.Opacity;
         rows.append(row);
     }
     return rows;
 }
 
 void WriteItem(const TWmItemRow& row, TWmRec& item) {
+    const TWmKindRules& kind = KindRules(row.Item.Kind);
     const QRectF& r = row.Location;
-    const int left = RoundToPixel(r.left()), top = RoundToPixel(r.top());
-    const int width = RoundToPixel(r.right() - r.left());
-    const int height = RoundToPixel(r.bottom() - r.top());
-    const int opacity = std::clamp(row.Opacity, 0, 255);
-    if (row.Item.Kind == kImageItem) {
+    item.*kind.Left = RoundToPixel(r.left());
+    item.*kind.Top = RoundToPixel(r.top());
+    item.*kind.Width = RoundToPixel(r.right() - r.left());
+    item.*kind.Height = RoundToPixel(r.bottom() - r.top());
+    item.*kind.Opacity = std::clamp(row.Opacity, 0, 255);
+    item.Kind = kind.Kind;
+    // What the row keeps of its own kind's fields.
+    if (kind.Kind == kImageItem) {
         item.ImageFile = row.Item.ImageFile;
-        item.ImageLeft = left;
-        item.ImageTop = top;
-        item.ImageWidth = width;
-        item.ImageHeight = height;
-        item.ImageOpacity = opacity;
-        item.Kind = kImageItem;
     } else {
         item.Text = row.Text;
-        item.TextLeft = left;
-        item.TextTop = top;
-        item.TextWidth = width;
-        item.TextHeight = height;
-        item.TextOpacity = opacity;
-        item.Kind = kTextItem;
         item.Font = row.Item.Font;
         item.BackColor = row.Item.BackColor;
         item.HasBackground = row.Item.HasBackground;
@@ -111,6 +100,10 @@ std::optional<double> EdgeFromSlider(double edge, int value, int minimum, int ma
     const int rounded = RoundToPixel(edge);
     if (rounded < minimum || rounded > maximum) return std::nullopt;
     return double(value);
+}
+
+int RowGlyph(int32_t kind) {
+    return KindRules(kind).Glyph;
 }
 
 int RowAfterDelete(int deleted, int remaining) {

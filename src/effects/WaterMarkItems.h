@@ -88,8 +88,6 @@ std::optional<double> EdgeFromSlider(double edge, int value, int minimum, int ma
 int RowAfterDelete(int deleted, int remaining);
 
 // The glyph drawn before a row: 0 for a text item, 1 for a picture.
-inline int RowGlyph(int32_t kind) {
-    return kind == kImageItem ? 1 : 0;
-}
+int RowGlyph(int32_t kind);
 
 }  // namespace fw::effects

@@ -52,9 +52,13 @@ void TPlayerView::resizeEvent(QResizeEvent* event) {
     UpdateSurfaceSize();
 }
 
+// Pictures are scaled to device pixels, so a scaled display stays sharp.
+QSize TPlayerView::ScreenSize() const {
+    return contentsRect().size() * devicePixelRatioF();
+}
+
 void TPlayerView::UpdateSurfaceSize() {
-    // Pictures are scaled to device pixels, so a scaled display stays sharp.
-    SetSurfaceSize(contentsRect().size() * devicePixelRatioF());
+    SetSurfaceSize(ScreenSize());
 }
 
 void TPlayerView::paintEvent(QPaintEvent* event) {

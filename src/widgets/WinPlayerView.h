@@ -31,6 +31,9 @@ class TPlayerView : public QFrame, public engine::TVideoSurface {
     // The newest picture as handed over (at the size it is drawn).
     QImage Picture() const;
     void SetIdlePicture(const QPixmap& picture);
+    // The drawing area in the pixels a picture is made of (device pixels):
+    // the screen size a player is told when a file opens.
+    QSize ScreenSize() const;
     // False: pictures are stretched over the whole panel.
     void SetKeepAspect(bool keep) { engine::TVideoSurface::SetKeepAspect(keep); }
 

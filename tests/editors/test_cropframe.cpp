@@ -1,10 +1,15 @@
 // The crop editor's arithmetic: where a picture lies in the preview, the
-// even source margins of "Ok" (the 1280x720 example), the zoom items, and
-// the tracker and spins kept in step (snapping, the 10-pixel minimum).
+// even source margins of "Ok" (the 1280x720 example), the zoom items, the
+// tracker and spins kept in step (snapping, the 10-pixel minimum), and the
+// outline of a stored crop drawn into a picture.
 #include "editors/CropFrame.h"
 #include "editors/TrackerGeometry.h"
 
+#include <QImage>
+
 #include <gtest/gtest.h>
+
+#include <climits>
 
 namespace fw {
 namespace {
@@ -172,6 +177,62 @@ TEST_F(CropFrameTest, AMoveAgainstTheRightEdgeKeepsTheMinimum) {
     EXPECT_LE(r.right() + 1, area.X0 + area.W);
     const TCropSpins s = f.Spins();
     EXPECT_EQ(s.Left + s.Right + r.width(), area.W);
+}
+
+// The pixels a crop's outline turns green in a 12x8 grey picture; every
+// other pixel must be left as it was.
+QList<QPoint> GreenPixels(const TSourceCrop& crop, QImage::Format format = QImage::Format_BGR888) {
+    QImage picture(12, 8, format);
+    picture.fill(QColor(50, 50, 50));
+    DrawCropFrame(picture, crop);
+    QList<QPoint> green;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            if (c == QColor(0, 128, 0))
+                green << QPoint(x, y);
+            else
+                EXPECT_EQ(c, QColor(50, 50, 50)) << x << "," << y;
+        }
+    return green;
+}
+
+TEST(CropOutline, TwoPixelsInsideTheKeptPartClippedToThePicture) {
+    // No crop: the outline runs along the picture's own edges.
+    const QList<QPoint> whole = GreenPixels({});
+    EXPECT_EQ(whole.size(), 12 * 8 - 8 * 4);
+    for (const QPoint p : {QPoint(0, 0), QPoint(1, 1), QPoint(11, 7), QPoint(10, 6), QPoint(5, 1)})
+        EXPECT_TRUE(whole.contains(p)) << p.x() << "," << p.y();
+    EXPECT_FALSE(whole.contains(QPoint(2, 2)));
+    EXPECT_EQ(GreenPixels({}, QImage::Format_RGB888), whole);
+
+    // Kept: columns 2..7, rows 1..4, all of it within two pixels of an edge.
+    const QList<QPoint> kept = GreenPixels({.Top = 1, .Left = 2, .Bottom = 3, .Right = 4});
+    EXPECT_EQ(kept.size(), 6 * 4);
+    for (const QPoint p : kept) {
+        EXPECT_TRUE(p.x() >= 2 && p.x() <= 7) << p.x();
+        EXPECT_TRUE(p.y() >= 1 && p.y() <= 4) << p.y();
+    }
+
+    // Outlines wholly or partly off the picture, and crops that keep nothing.
+    const std::pair<TSourceCrop, qsizetype> counts[] = {
+        {{.Top = -5, .Left = -5, .Bottom = -5, .Right = -5}, 0},
+        {{.Top = 4, .Bottom = 4}, 0},
+        {{.Left = 7, .Right = 6}, 0},
+        {{.Right = INT_MIN}, 12 * 4 + 4 * 2},  // the right side far away: no hang, no overflow
+        {{.Top = INT_MAX, .Bottom = INT_MIN}, 0},
+    };
+    for (const auto& [crop, count] : counts)
+        EXPECT_EQ(GreenPixels(crop).size(), count)
+            << crop.Top << " " << crop.Left << " " << crop.Bottom << " " << crop.Right;
+}
+
+TEST(CropOutline, OtherPictureFormatsAreLeftAlone) {
+    QImage picture(12, 8, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    const QImage before = picture.copy();
+    DrawCropFrame(picture, {.Top = 1, .Left = 1, .Bottom = 1, .Right = 1});
+    EXPECT_EQ(picture, before);
 }
 
 }  // namespace
