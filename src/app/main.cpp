@@ -4,12 +4,11 @@
 #include "app/WinCover.h"
 #include "app/WinMain.h"
 #include "app/WinPrompts.h"
+#include "platform/FileNames.h"
 #include "platform/PowerOff.h"
 #include "widgets/WinErrorHandler.h"
 #include "widgets/WinResources.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QIcon>
 #include <QTimer>
 
@@ -33,13 +32,10 @@ int main(int argc, char** argv) {
     frmMain.show();
 
     // Files named on the command line (a desktop entry passes them this way),
-    // made absolute so that the list shows where they really are.
-    QStringList files;
-    const QStringList args = QApplication::arguments();
-    for (int i = 1; i < args.size(); ++i) {
-        if (args[i] == "--") continue;
-        files << QDir::cleanPath(QFileInfo(args[i]).absoluteFilePath());
-    }
+    // made absolute so that the list shows where they really are, and taken
+    // from argv itself: Qt's copy of the arguments loses bytes that are not
+    // UTF-8.
+    const QStringList files = fw::platform::FileNamesOfArguments(argc, argv);
     if (!files.isEmpty())
         QTimer::singleShot(0, &frmMain,
                            [&frmMain, files] { fw::RunGuarded([&] { frmMain.AddFiles(files); }); });

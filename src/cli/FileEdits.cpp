@@ -6,8 +6,21 @@
 #include <QStringList>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace fw::cli {
+
+CLI::Validator SecondsValidator() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            char* end = nullptr;
+            const double v = std::strtod(text.c_str(), &end);
+            if (end == text.c_str() || *end || !std::isfinite(v) || v < 0 || v > kMaxSeconds)
+                return "a number of seconds from 0 to 1e9 is wanted, not '" + text + "'";
+            return {};
+        },
+        "SECONDS");
+}
 
 void FileEdits::AddOptions(CLI::App* cmd, bool withOutputDir) {
     cmd->add_option("--profile", profile, "format code of the profile (default: \"FormatCode\")")
@@ -15,9 +28,9 @@ void FileEdits::AddOptions(CLI::App* cmd, bool withOutputDir) {
     if (withOutputDir)
         cmd->add_option("--output-dir", outputDir, "output folder (default: \"OutPutDir\")");
     cmd->add_option("--trim-start", trimStart, "start of the part to convert, seconds")
-        ->check(CLI::NonNegativeNumber);
+        ->check(SecondsValidator());
     cmd->add_option("--trim-length", trimLength, "length of the part to convert, seconds")
-        ->check(CLI::NonNegativeNumber);
+        ->check(SecondsValidator());
     cmd->add_option("--crop", crop, "crop margins in source pixels: TOP,LEFT,BOTTOM,RIGHT");
     cmd->add_option("--zoom", zoom, "fit mode for this run")
         ->check(CLI::IsMember({"full", "lbox", "pan", "center"}));
