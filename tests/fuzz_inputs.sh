@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Runs mutated media files through `framewright-cli probe`, `encode` and
-# `snapshot` and sorts every run into a clean failure (an exit code of 1 or 2
-# with a message), a success (exit 0 and the file written), or anything else:
-# a crash, a sanitizer report, a time-out, or a file left behind. Anything
-# else is a fault. Run on demand (not part of the test suite):
+# Runs mutated media files through `framewright-cli probe`, `encode`,
+# `convert` and `snapshot`, and the base clips through `encode` into formats
+# that write files of their own (HLS, DASH, numbered pictures), and sorts
+# every run into a clean failure (an exit code of 1 or 2 with a message), a
+# success (exit 0 and the file written), or anything else: a crash, a
+# sanitizer report, a time-out, or a file left behind. Anything else is a
+# fault. Run on demand (not part of the test suite):
 #
 #   tests/fuzz_inputs.sh [CLI] [MUTATIONS_PER_CLIP] [SEED]
 #
@@ -34,6 +36,9 @@ work="$(mktemp -d /tmp/fw-fuzz.XXXXXX)"
 log="$work/report.log"
 mkdir -p "$work/in" "$work/out" "$work/config" "$work/home"
 export XDG_CONFIG_HOME="$work/config" HOME="$work/home"
+# convert: the MPEG-4 profile at a small size, so a run takes about a second.
+printf '[settings]\nFormatCode=102\n[formatInfo102]\nparaVideoSize=160x120\n' \
+  > "$work/config/orvextarnwellconverter.ini"
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
@@ -170,10 +175,19 @@ run() {  # input, command name, expected output ('' for none), then the argument
 
 : > "$log"
 for f in "$work"/in/*; do
+  stem=$(basename "${f%.*}")
   run "$f" probe "" probe "$f"
   run "$f" encode "$work/out/x.mp4" encode "$f" "$work/out/x.mp4" \
       --out VideoCodec=mpeg4 --out AudioCodec=aac --out FrameSize=160x120
+  run "$f" convert "$work/out/${stem}_(new).mp4" convert "$f" --output-dir "$work/out"
   run "$f" snapshot "$work/out/x.bmp" snapshot "$f" --time 1 -o "$work/out/x.bmp"
+done
+# Formats whose muxer writes files of its own: refused, whatever the input,
+# with nothing written.
+for f in "$work"/base/*; do
+  run "$f" encode-hls "" encode "$f" "$work/out/x.m3u8" --out VideoCodec=mpeg4
+  run "$f" encode-dash "" encode "$f" "$work/out/x.mpd" --out FileFormat=dash
+  run "$f" encode-image2 "" encode "$f" "$work/out/x%03d.png"
 done
 
 echo "log of the runs that were not clean: $log"
