@@ -15,8 +15,9 @@
 # time stamps. A few crafted files (empty, one byte, noise, a cut header) are
 # added. The same seed makes the same inputs. The work folder and a log with
 # the output of every run that was not clean are kept and named at the end;
-# the summary is the last four lines. FUZZ_TIMEOUT sets the seconds one run
-# may take (30); FUZZ_INPUTS_ONLY=1 only makes the inputs.
+# the summary is the last four lines, the last one counting the faults by
+# kind. FUZZ_TIMEOUT sets the seconds one run may take (30);
+# FUZZ_INPUTS_ONLY=1 only makes the inputs.
 set -uo pipefail
 export LC_ALL=C
 
@@ -131,9 +132,12 @@ n=$((n + 6))
 [ -n "${FUZZ_INPUTS_ONLY:-}" ] && { echo "inputs in $work/in"; exit 0; }
 
 # ---- runs
-clean=0 ok=0 other=0 runs=0
+clean=0 ok=0 other=0 runs=0 crashes=0 hangs=0 leftovers=0
 classify() {  # input, command, rc, stderr file, output file expected on success
   local in="$1" cmd="$2" rc="$3" err="$4" out="$5" verdict
+  # convert reports a file that failed on stdout ("failed: SOURCE: reason").
+  local said="$err"
+  [ -s "$err" ] || said="$work/stdout"
   # Only a success may leave a file, and only the one asked for.
   local left
   if [ "$rc" -eq 0 ]; then
@@ -151,7 +155,7 @@ classify() {  # input, command, rc, stderr file, output file expected on success
     verdict="left behind: $left"
   elif [ "$rc" -eq 0 ]; then
     if [ -n "$out" ] && [ ! -s "$out" ]; then verdict="success without a file"; else verdict=ok; fi
-  elif { [ "$rc" -eq 1 ] || [ "$rc" -eq 2 ]; } && [ -s "$err" ]; then
+  elif { [ "$rc" -eq 1 ] || [ "$rc" -eq 2 ]; } && [ -s "$said" ]; then
     verdict=clean
   else
     verdict="exit $rc without a message"
@@ -161,6 +165,11 @@ classify() {  # input, command, rc, stderr file, output file expected on success
     ok) ok=$((ok + 1)) ;;
     clean) clean=$((clean + 1)) ;;
     *) other=$((other + 1))
+       case "$verdict" in
+         "sanitizer report" | killed*) crashes=$((crashes + 1)) ;;
+         time-out) hangs=$((hangs + 1)) ;;
+         left*) leftovers=$((leftovers + 1)) ;;
+       esac
        { echo "=== $verdict: $cmd $(basename "$in")"; tail -n 30 "$err"; } >> "$log"
        echo "  $verdict: $cmd $(basename "$in")" ;;
   esac
@@ -194,5 +203,5 @@ echo "log of the runs that were not clean: $log"
 echo "inputs tried: $n ($runs runs)"
 echo "clean failures: $clean"
 echo "successes: $ok"
-echo "anything else: $other"
+echo "anything else: $other (crashes or sanitizer reports: $crashes, time-outs: $hangs, files left behind: $leftovers)"
 [ "$other" -eq 0 ]
