@@ -8,8 +8,9 @@
 #
 # CLI defaults to build/release/bin/framewright-cli of this script's project;
 # RUNS (default 3) stops per case, the median is printed. The estimate is read
-# from the refusal the program gives under an address-space limit too small
-# for it (prlimit), so the figure is exactly the program's own.
+# from the refusal the program gives under an address-space limit that leaves
+# less room than any conversion needs (prlimit), so the figure is exactly the
+# program's own.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -53,12 +54,12 @@ for codec in libx264 mpeg4; do
     rm -rf "$work/out"/*
     /usr/bin/time -f %M -o "$work/peak" "$cli" encode "$short" "$work/out/x.mp4" \
       --out "VideoCodec=$codec" --out "FrameSize=$size" >/dev/null 2>&1 || true
-    peak=$(( $(cat "$work/peak") / 1024 ))
-    estimate=$(prlimit --as=1200000000 "$cli" encode "$short" "$work/out/y.mp4" \
-      --out "VideoCodec=$codec" --out "FrameSize=$size" 2>&1 >/dev/null |
+    peak=$(( $(tail -n 1 "$work/peak") / 1024 ))
+    estimate=$({ prlimit --as=520000000 "$cli" encode "$short" "$work/out/y.mp4" \
+      --out "VideoCodec=$codec" --out "FrameSize=$size" 2>&1 >/dev/null || true; } |
       sed -n 's/.*needs about \([0-9.]*\) \([MG]\)B.*/\1 \2/p' |
       awk '{print ($2 == "G") ? int($1 * 1024) : int($1)}')
     stop=$(for ((r = 0; r < runs; r++)); do stop_seconds "$codec" "$size"; done | median)
-    printf '%-8s %-10s %12s %14s %10s\n' "$codec" "$size" "$peak" "${estimate:-fits}" "$stop"
+    printf '%-8s %-10s %12s %14s %10s\n' "$codec" "$size" "$peak" "${estimate:-?}" "$stop"
   done
 done
