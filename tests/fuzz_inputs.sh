@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Runs mutated media files through `framewright-cli probe`, `encode` and
-# `snapshot` and sorts every run into a clean failure (an exit code of 1 or 2
-# with a message), a success (exit 0 and the file written), or anything else:
-# a crash, a sanitizer report, a time-out, or a file left behind. Anything
-# else is a fault. Run on demand (not part of the test suite):
+# Runs mutated media files through `framewright-cli probe`, `encode`,
+# `convert` and `snapshot`, and the base clips through `encode` into formats
+# that write files of their own (HLS, DASH, numbered pictures), and sorts
+# every run into a clean failure (an exit code of 1 or 2 with a message), a
+# success (exit 0 and the file written), or anything else: a crash, a
+# sanitizer report, a time-out, or a file left behind. Anything else is a
+# fault. Run on demand (not part of the test suite):
 #
 #   tests/fuzz_inputs.sh [CLI] [MUTATIONS_PER_CLIP] [SEED]
 #
@@ -13,8 +15,9 @@
 # time stamps. A few crafted files (empty, one byte, noise, a cut header) are
 # added. The same seed makes the same inputs. The work folder and a log with
 # the output of every run that was not clean are kept and named at the end;
-# the summary is the last four lines. FUZZ_TIMEOUT sets the seconds one run
-# may take (30); FUZZ_INPUTS_ONLY=1 only makes the inputs.
+# the summary is the last four lines, the last one counting the faults by
+# kind. FUZZ_TIMEOUT sets the seconds one run may take (30);
+# FUZZ_INPUTS_ONLY=1 only makes the inputs.
 set -uo pipefail
 export LC_ALL=C
 
@@ -34,6 +37,9 @@ work="$(mktemp -d /tmp/fw-fuzz.XXXXXX)"
 log="$work/report.log"
 mkdir -p "$work/in" "$work/out" "$work/config" "$work/home"
 export XDG_CONFIG_HOME="$work/config" HOME="$work/home"
+# convert: the MPEG-4 profile at a small size, so a run takes about a second.
+printf '[settings]\nFormatCode=102\n[formatInfo102]\nparaVideoSize=160x120\n' \
+  > "$work/config/orvextarnwellconverter.ini"
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
@@ -126,9 +132,12 @@ n=$((n + 6))
 [ -n "${FUZZ_INPUTS_ONLY:-}" ] && { echo "inputs in $work/in"; exit 0; }
 
 # ---- runs
-clean=0 ok=0 other=0 runs=0
+clean=0 ok=0 other=0 runs=0 crashes=0 hangs=0 leftovers=0
 classify() {  # input, command, rc, stderr file, output file expected on success
   local in="$1" cmd="$2" rc="$3" err="$4" out="$5" verdict
+  # convert reports a file that failed on stdout ("failed: SOURCE: reason").
+  local said="$err"
+  [ -s "$err" ] || said="$work/stdout"
   # Only a success may leave a file, and only the one asked for.
   local left
   if [ "$rc" -eq 0 ]; then
@@ -146,7 +155,7 @@ classify() {  # input, command, rc, stderr file, output file expected on success
     verdict="left behind: $left"
   elif [ "$rc" -eq 0 ]; then
     if [ -n "$out" ] && [ ! -s "$out" ]; then verdict="success without a file"; else verdict=ok; fi
-  elif { [ "$rc" -eq 1 ] || [ "$rc" -eq 2 ]; } && [ -s "$err" ]; then
+  elif { [ "$rc" -eq 1 ] || [ "$rc" -eq 2 ]; } && [ -s "$said" ]; then
     verdict=clean
   else
     verdict="exit $rc without a message"
@@ -156,6 +165,11 @@ classify() {  # input, command, rc, stderr file, output file expected on success
     ok) ok=$((ok + 1)) ;;
     clean) clean=$((clean + 1)) ;;
     *) other=$((other + 1))
+       case "$verdict" in
+         "sanitizer report" | killed*) crashes=$((crashes + 1)) ;;
+         time-out) hangs=$((hangs + 1)) ;;
+         left*) leftovers=$((leftovers + 1)) ;;
+       esac
        { echo "=== $verdict: $cmd $(basename "$in")"; tail -n 30 "$err"; } >> "$log"
        echo "  $verdict: $cmd $(basename "$in")" ;;
   esac
@@ -170,15 +184,24 @@ run() {  # input, command name, expected output ('' for none), then the argument
 
 : > "$log"
 for f in "$work"/in/*; do
+  stem=$(basename "${f%.*}")
   run "$f" probe "" probe "$f"
   run "$f" encode "$work/out/x.mp4" encode "$f" "$work/out/x.mp4" \
       --out VideoCodec=mpeg4 --out AudioCodec=aac --out FrameSize=160x120
+  run "$f" convert "$work/out/${stem}_(new).mp4" convert "$f" --output-dir "$work/out"
   run "$f" snapshot "$work/out/x.bmp" snapshot "$f" --time 1 -o "$work/out/x.bmp"
+done
+# Formats whose muxer writes files of its own: refused, whatever the input,
+# with nothing written.
+for f in "$work"/base/*; do
+  run "$f" encode-hls "" encode "$f" "$work/out/x.m3u8" --out VideoCodec=mpeg4
+  run "$f" encode-dash "" encode "$f" "$work/out/x.mpd" --out FileFormat=dash
+  run "$f" encode-image2 "" encode "$f" "$work/out/x%03d.png"
 done
 
 echo "log of the runs that were not clean: $log"
 echo "inputs tried: $n ($runs runs)"
 echo "clean failures: $clean"
 echo "successes: $ok"
-echo "anything else: $other"
+echo "anything else: $other (crashes or sanitizer reports: $crashes, time-outs: $hangs, files left behind: $leftovers)"
 [ "$other" -eq 0 ]

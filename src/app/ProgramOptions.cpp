@@ -1,5 +1,6 @@
 #include "app/ProgramOptions.h"
 
+#include "platform/FileNames.h"
 #include "settings/CommandLineStyle.h"
 
 #include <CLI/CLI.hpp>
@@ -22,9 +23,11 @@ std::unique_ptr<CLI::App> MakeProgramCommandLine(TProgramOptions* options) {
 }
 
 QStringList RowFiles(const std::vector<std::string>& files) {
+    // The names are taken as the bytes the system gave: a name that is not
+    // UTF-8 still names its file.
     QStringList rows;
     for (const std::string& file : files)
-        rows << QDir::cleanPath(QFileInfo(QString::fromLocal8Bit(file.c_str())).absoluteFilePath());
+        if (!file.empty()) rows << platform::AbsoluteFileName(QByteArray::fromStdString(file));
     return rows;
 }
 

@@ -1,11 +1,13 @@
 #include "app/WinPrompts.h"
 
 #include "editors/directory.h"
+#include "platform/FileNames.h"
 #include "widgets/WinPlacement.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QUrl>
 
 namespace fw {
 
@@ -58,7 +60,12 @@ MsgResult TQtPrompts::MessageBox(const QString& caption, const QString& text, Ms
 }
 
 QStringList TQtPrompts::OpenFiles(const QString& filter) {
-    return QFileDialog::getOpenFileNames(DialogOwner(), "Open", QString(), filter);
+    // As URLs: a dialog of the desktop hands names over as their bytes,
+    // which need not be UTF-8.
+    QStringList files;
+    for (const QUrl& url : QFileDialog::getOpenFileUrls(DialogOwner(), "Open", QUrl(), filter))
+        if (const QString file = platform::FileNameOfUrl(url); !file.isEmpty()) files << file;
+    return files;
 }
 
 QString TQtPrompts::ChooseFolder(const QString& start) {

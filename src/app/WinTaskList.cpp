@@ -3,6 +3,7 @@
 #include "widgets/WinListLook.h"
 
 #include "jobs/TaskList.h"
+#include "platform/FileNames.h"
 
 #include <QDragEnterEvent>
 #include <QHeaderView>
@@ -57,13 +58,13 @@ QVariant TTaskItemModel::data(const QModelIndex& index, int role) const {
         case Qt::DisplayRole:
             switch (index.column()) {
                 case 0:
-                    return row.Caption;
+                    return platform::DisplayFileName(row.Caption);
                 case 1:
                     return row.Length;
                 case 2:
                     return row.TrimmedLength;
                 case 3:
-                    return row.Destination;
+                    return platform::DisplayFileName(row.Destination);
                 case 4:
                     return row.Progress;
             }
@@ -74,8 +75,9 @@ QVariant TTaskItemModel::data(const QModelIndex& index, int role) const {
         case kFailedRole:
             return !row.FailReason.isEmpty();
         case Qt::ToolTipRole:
-            if (!row.FailReason.isEmpty()) return row.FailReason;
-            return index.column() == 0 ? QVariant(row.Caption) : QVariant();
+            if (!row.FailReason.isEmpty()) return platform::DisplayFileName(row.FailReason);
+            return index.column() == 0 ? QVariant(platform::DisplayFileName(row.Caption))
+                                       : QVariant();
     }
     return {};
 }
@@ -240,8 +242,9 @@ void TTaskListView::keyPressEvent(QKeyEvent* event) {
 QStringList LocalFilesOf(const QMimeData* mime) {
     QStringList files;
     if (!mime || !mime->hasUrls()) return files;
+    // The URLs keep the names' bytes, which need not be UTF-8.
     for (const QUrl& url : mime->urls())
-        if (url.isLocalFile()) files << url.toLocalFile();
+        if (const QString file = platform::FileNameOfUrl(url); !file.isEmpty()) files << file;
     return files;
 }
 

@@ -6,6 +6,7 @@
 #include "app/WinCover.h"
 #include "app/WinMain.h"
 #include "app/WinPrompts.h"
+#include "platform/FileNames.h"
 #include "platform/PowerOff.h"
 #include "settings/CommandLineStyle.h"
 #include "widgets/WinErrorHandler.h"

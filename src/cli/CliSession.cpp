@@ -9,9 +9,9 @@
 namespace fw::cli {
 
 CliSession::CliSession(bool needEngine) {
-    QString error;
-    if (!EnsureFormatFileInstalled(&error))
-        std::fprintf(stderr, "warning: %s\n", qPrintable(error));
+    QString notice;
+    EnsureFormatFileInstalled(&notice);
+    if (!notice.isEmpty()) std::fprintf(stderr, "warning: %s\n", qPrintable(notice));
     if (needEngine && !engine::LoadEngineLibraries(platform::ExecutableFolder() + "LibAV")) {
         std::fprintf(stderr, "%s\n", qPrintable(engine::EngineLoadError()));
         return;

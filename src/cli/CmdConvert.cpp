@@ -4,6 +4,7 @@
 #include "cli/CliCommands.h"
 #include "cli/CliSession.h"
 #include "cli/ConsolePrompts.h"
+#include "cli/ConsoleText.h"
 #include "cli/EffectOptions.h"
 #include "cli/FileEdits.h"
 #include "cli/StopSignals.h"
@@ -15,6 +16,7 @@
 #include "jobs/OptionsText.h"
 #include "jobs/TaskList.h"
 #include "jobs/TimeTexts.h"
+#include "platform/FileNames.h"
 #include "profiles/FormatFile.h"
 #include "settings/GlobalUnit.h"
 #include "settings/IniFile.h"
@@ -38,24 +40,27 @@ struct ConvertArgs {
     FileEdits edits;
 };
 
+// Names as the system gave them, bytes kept (they need not be UTF-8).
+QString FileNameArg(const std::string& arg) {
+    return platform::DecodeFileName(QByteArray::fromStdString(arg));
+}
+
 QStringList ToPaths(const std::vector<std::string>& files) {
     QStringList paths;
-    for (const auto& f : files) paths << QString::fromLocal8Bit(f.c_str());
+    for (const auto& f : files) paths << FileNameArg(f);
     return paths;
+}
+
+QString OutputFolderOf(const FileEdits& e) {
+    if (e.outputDir.empty()) return {};
+    return QDir::cleanPath(QDir::current().absoluteFilePath(FileNameArg(e.outputDir)));
 }
 
 TRunOverrides OverridesOf(const FileEdits& e) {
     TRunOverrides o;
-    if (e.profile >= 0) {
-        o.FormatCode = e.profile;
-        if (!FormatIni().SectionExists(FormatSection(e.profile)))
-            std::fprintf(stderr,
-                         "warning: the format file defines no profile %d; its defaults apply\n",
-                         e.profile);
-    }
+    if (e.profile >= 0) o.FormatCode = e.profile;
     if (!e.zoom.empty()) o.ZoomMode = QString::fromStdString(e.zoom);
-    if (!e.outputDir.empty())
-        o.OutputDir = QDir(QString::fromLocal8Bit(e.outputDir.c_str())).absolutePath();
+    if (!e.outputDir.empty()) o.OutputDir = OutputFolderOf(e);
     return o;
 }
 
@@ -64,8 +69,9 @@ TRunOverrides OverridesOf(const FileEdits& e) {
 bool FillTaskList(const ConvertArgs& args, engine::TFFmpegEncoder& encoder, IPrompts& prompts,
                   TaskListModel& list, int* failures) {
     QStringList skipped;
-    list.AddFiles(ToPaths(args.files), encoder, prompts, &skipped);
-    for (const QString& line : skipped) std::fprintf(stderr, "skipped: %s\n", qPrintable(line));
+    list.AddFiles(ToPaths(args.files), encoder, prompts, &skipped, OutputFolderOf(args.edits));
+    for (const QString& line : skipped)
+        std::fprintf(stderr, "skipped: %s\n", Shown(line).constData());
     *failures += skipped.size();
     for (int i = 0; i < list.Count(); ++i) {
         QString error;
@@ -89,6 +95,16 @@ struct FileCommand {
     // 0 when the files are listed, otherwise the exit code.
     int Start(const ConvertArgs& args) {
         if (!session.Ready()) return 1;
+        // A profile that no format file defines would convert with defaults
+        // that suit no profile.
+        if (args.edits.profile >= 0 &&
+            !FormatIni().SectionExists(FormatSection(args.edits.profile))) {
+            std::fprintf(stderr,
+                         "--profile %d: the format file defines no such profile (framewright-cli "
+                         "profiles lists them)\n",
+                         args.edits.profile);
+            return 2;
+        }
         return FillTaskList(args, encoder, prompts, list, &failures) ? 0 : 2;
     }
 };
@@ -104,7 +120,8 @@ int RunConvert(const ConvertArgs& args) {
 
     const TRunStart run = StartRun(list, encoder, prompts, OverridesOf(args.edits));
     for (const auto& [row, reason] : run.RefusedRows)
-        std::printf("failed: %s: %s\n", qPrintable(list.Row(row).Caption), qPrintable(reason));
+        std::printf("failed: %s: %s\n", Shown(list.Row(row).Caption).constData(),
+                    Shown(reason).constData());
     failures += run.RefusedRows.size();
     if (!run.Started) return 1;
 
@@ -112,7 +129,7 @@ int RunConvert(const ConvertArgs& args) {
     TConversionSession effects(list, run);
     effects.Attach(encoder);
     encoder.OnLog = [](const QString& line) {
-        if (line.startsWith("Error")) std::fprintf(stderr, "%s\n", qPrintable(line));
+        if (line.startsWith("Error")) std::fprintf(stderr, "%s\n", Shown(line).constData());
     };
 
     const bool tty = ::isatty(STDOUT_FILENO);
@@ -123,7 +140,7 @@ int RunConvert(const ConvertArgs& args) {
                     qPrintable(BatchPositionText(p.TaskIndex, encoder.TaskCount())),
                     qPrintable(ProgressColumnText(p)), qPrintable(MicrosToClock(p.CurrentTime)),
                     qPrintable(SizeKbText(p.OutputSize)),
-                    qPrintable(QFileInfo(caption).fileName()));
+                    Shown(QFileInfo(caption).fileName()).constData());
         std::fflush(stdout);
     };
     encoder.OnTerminate = [&](const engine::TTerminateInfo& t) {
@@ -137,11 +154,12 @@ int RunConvert(const ConvertArgs& args) {
             // Another name when the planned one was taken meanwhile.
             const QString output =
                 t.OutputFileName.isEmpty() ? run.OutputPaths.at(t.TaskIndex) : t.OutputFileName;
-            std::printf("%s -> %s\n", qPrintable(caption), qPrintable(output));
+            std::printf("%s -> %s\n", Shown(caption).constData(), Shown(output).constData());
         } else {
             ++failures;
-            std::printf("failed: %s: %s\n", qPrintable(caption),
-                        qPrintable(t.ErrorText.isEmpty() ? QString("stopped") : t.ErrorText));
+            std::printf(
+                "failed: %s: %s\n", Shown(caption).constData(),
+                Shown(t.ErrorText.isEmpty() ? QString("stopped") : t.ErrorText).constData());
         }
         std::fflush(stdout);
     };
@@ -165,19 +183,20 @@ int RunOptions(const ConvertArgs& args) {
             const TPreparedTask task =
                 PrepareTask(list, row, encoder.EncoderProber(), prompts, overrides, outputs);
             outputs << task.OutputPath;
-            if (list.Count() > 1) std::printf("# %s\n", qPrintable(list.Row(row).Caption));
+            if (list.Count() > 1) std::printf("# %s\n", Shown(list.Row(row).Caption).constData());
             std::printf("[input]\n");
             for (const QString& line : DescribeInputOptions(task.Input))
-                std::printf("%s\n", qPrintable(line));
+                std::printf("%s\n", Shown(line).constData());
             std::printf("[output]\n");
             for (const QString& line : DescribeOutputOptions(task.Output))
-                std::printf("%s\n", qPrintable(line));
+                std::printf("%s\n", Shown(line).constData());
             const effects::TFrameEffects fx = FrameEffectsOf(list.Row(row).Record);
             const QString effectsText = effects::DescribeEffects(fx);
             if (!effectsText.isEmpty())
-                std::printf("[effects]\n%s\n", qPrintable(effectsText.trimmed()));
+                std::printf("[effects]\n%s\n", Shown(effectsText.trimmed()).constData());
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "failed: %s: %s\n", qPrintable(list.Row(row).Caption), e.what());
+            std::fprintf(stderr, "failed: %s: %s\n", Shown(list.Row(row).Caption).constData(),
+                         e.what());
             ++failures;
         }
         encoder.EncoderProber().ProbeDetach();

@@ -2,6 +2,7 @@
 // One encoder task with the named record fields. Ctrl+C, SIGTERM and a closed
 // terminal cancel cleanly: the engine removes its partial output.
 #include "cli/CliCommands.h"
+#include "cli/ConsoleText.h"
 #include "cli/StopSignals.h"
 
 #include "engine/Encoder.h"
@@ -82,13 +83,14 @@ int RunEncode(const EncodeArgs& args) {
         std::fprintf(stderr, "%s\n", qPrintable(engine::EngineLoadError()));
         return 1;
     }
-    const QString input = QString::fromStdString(args.input);
-    const QString output = QString::fromStdString(args.output);
+    // Names as the system gave them: they need not be UTF-8.
+    const QString input = platform::DecodeFileName(QByteArray::fromStdString(args.input));
+    const QString output = platform::DecodeFileName(QByteArray::fromStdString(args.output));
 
     engine::TFFmpegEncoder encoder;
     const int task = encoder.AddTask(input, in);
     if (task < 0) {
-        std::fprintf(stderr, "%s\n", qPrintable(encoder.LastError()));
+        std::fprintf(stderr, "%s\n", Shown(encoder.LastError()).constData());
         return 1;
     }
     encoder.SetOutputFile(task, output, out);
@@ -133,7 +135,9 @@ int RunEncode(const EncodeArgs& args) {
             encoder.OnCustomHook = [](engine::THookInfo&) {};
     }
     if (args.verbose)
-        encoder.OnLog = [](const QString& m) { std::fprintf(stderr, "%s\n", qPrintable(m)); };
+        encoder.OnLog = [](const QString& m) {
+            std::fprintf(stderr, "%s\n", Shown(m).constData());
+        };
 
     StopSignals stopSignals([&] {
         cancelled = true;
@@ -145,11 +149,11 @@ int RunEncode(const EncodeArgs& args) {
     if (progressShown) std::printf("\n");
 
     if (result.Finished) {
-        std::printf("Finished: %s\n", qPrintable(output));
+        std::printf("Finished: %s\n", Shown(output).constData());
         return 0;
     }
     if (result.Failed) {
-        std::fprintf(stderr, "Failed: %s\n", qPrintable(result.ErrorText));
+        std::fprintf(stderr, "Failed: %s\n", Shown(result.ErrorText).constData());
         return 1;
     }
     std::fprintf(stderr, "%s\n", cancelled ? "Cancelled." : "Stopped.");

@@ -1,5 +1,6 @@
 // framewright-cli probe FILE [--json]: what the engine sees in a file.
 #include "cli/CliCommands.h"
+#include "cli/ConsoleText.h"
 
 #include "engine/AVProbe.h"
 #include "engine/EngineLoader.h"
@@ -26,8 +27,8 @@ int RunProbe(const ProbeArgs& args) {
         return 1;
     }
     engine::TAVProbe probe;
-    if (!probe.ProbeOpen(QString::fromStdString(args.file))) {
-        std::fprintf(stderr, "%s\n", qPrintable(probe.LastError()));
+    if (!probe.ProbeOpen(platform::DecodeFileName(QByteArray::fromStdString(args.file)))) {
+        std::fprintf(stderr, "%s\n", Shown(probe.LastError()).constData());
         return 1;
     }
     if (args.json) {
@@ -36,7 +37,7 @@ int RunProbe(const ProbeArgs& args) {
                               {"Audio", engine::AudioInfoFields().Json(probe.ReadAudioInfo())}};
         std::fputs(QJsonDocument(doc).toJson(QJsonDocument::Indented).constData(), stdout);
     } else {
-        std::printf("%s\n", probe.ProbeInfoText().toUtf8().constData());
+        std::printf("%s\n", Shown(probe.ProbeInfoText()).constData());
     }
     return 0;
 }

@@ -25,10 +25,10 @@ void RegisterProfilesCommand(CLI::App& app, int* exitCode) {
         ->option_text("FILE")
         ->default_str("the installed one");
     cmd->callback([exitCode, file] {
-        QString error;
-        if (!EnsureFormatFileInstalled(&error))
-            std::fprintf(stderr, "warning: %s\n", qPrintable(error));
         GlobalObjectScope global;
+        QString notice;
+        EnsureFormatFileInstalled(&notice);
+        if (!notice.isEmpty()) std::fprintf(stderr, "warning: %s\n", qPrintable(notice));
         const QString path =
             file->empty() ? GlobalObject().FormatFileName() : QString::fromStdString(*file);
         if (!QFileInfo(path).isFile())

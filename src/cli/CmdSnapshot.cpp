@@ -3,19 +3,20 @@
 // the same per-frame handler a conversion runs, so edits can be checked on a
 // single frame before a long batch.
 #include "cli/CliCommands.h"
+#include "cli/ConsoleText.h"
 #include "cli/EffectOptions.h"
+#include "cli/FileEdits.h"
 
 #include "effects/FrameHook.h"
 #include "engine/EngineLoader.h"
 #include "engine/FrameGrab.h"
+#include "jobs/Snapshot.h"
 
 #include "settings/CommandLineStyle.h"
 
 #include <CLI/CLI.hpp>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QImageWriter>
-#include <QSaveFile>
 
 #include <cmath>
 #include <cstdio>
@@ -42,7 +43,9 @@ bool EffectsFromCommandLine(effects::TFrameEffects* fx, QString* error) {
 }
 
 int RunSnapshot(const SnapshotArgs& args) {
-    const QString output = QString::fromLocal8Bit(args.output.c_str());
+    // Names as the system gave them: they need not be UTF-8.
+    const QString output = platform::DecodeFileName(QByteArray::fromStdString(args.output));
+    const QString input = platform::DecodeFileName(QByteArray::fromStdString(args.file));
     const QString ext = QFileInfo(output).suffix().toLower();
     const char* format = ext == "bmp" ? "BMP" : (ext == "jpg" || ext == "jpeg") ? "JPG" : nullptr;
     if (!format) {
@@ -62,9 +65,8 @@ int RunSnapshot(const SnapshotArgs& args) {
     const int64_t micros = std::llround(args.seconds * 1e6);
     QImage frame;
     int64_t frameTime = 0;  // from the file's own start, as the items' seconds
-    if (!engine::GrabFrameAt(QString::fromLocal8Bit(args.file.c_str()), micros, &frame, &error,
-                             &frameTime)) {
-        std::fprintf(stderr, "%s: %s\n", args.file.c_str(), qPrintable(error));
+    if (!engine::GrabFrameAt(input, micros, &frame, &error, &frameTime)) {
+        std::fprintf(stderr, "%s: %s\n", Shown(input).constData(), Shown(error).constData());
         return 1;
     }
     effects::TFrameHookProcessor hook;
@@ -74,17 +76,14 @@ int RunSnapshot(const SnapshotArgs& args) {
         return 1;
     }
     // Written under a temporary name and moved into place, so a failed write
-    // leaves no broken picture.
-    QSaveFile file(output);
-    QImageWriter writer(&file, format);
-    if (std::string_view(format) == "JPG") writer.setQuality(args.quality);
-    if (!file.open(QIODevice::WriteOnly) || !writer.write(frame) || !file.commit()) {
-        const QString why = writer.error() != QImageWriter::UnknownError ? writer.errorString()
-                                                                         : file.errorString();
-        std::fprintf(stderr, "%s: %s\n", qPrintable(output), qPrintable(why));
+    // leaves no broken picture, and a link of that name is replaced, never
+    // written through.
+    if (!WritePicture(frame, output, format, std::string_view(format) == "JPG" ? args.quality : -1,
+                      &error)) {
+        std::fprintf(stderr, "%s: %s\n", Shown(output).constData(), qPrintable(error));
         return 1;
     }
-    std::printf("%s (%dx%d)\n", qPrintable(output), frame.width(), frame.height());
+    std::printf("%s (%dx%d)\n", Shown(output).constData(), frame.width(), frame.height());
     return 0;
 }
 
@@ -97,7 +96,7 @@ void RegisterSnapshotCommand(CLI::App& app, int* exitCode) {
     cmd->add_option("FILE", args->file, "The source file")->required();
     cmd->add_option("--time", args->seconds, "Time of the frame in seconds")
         ->required()
-        ->check(NonNegativeNumber())
+        ->check(SecondsValidator())
         ->option_text("SECONDS");
     cmd->add_option("-o,--output", args->output, "The picture to write, .bmp or .jpg")
         ->required()

@@ -1,10 +1,11 @@
 #include "cli/EffectOptions.h"
 
+#include "effects/ImageItem.h"
 #include "effects/WaterMarkKinds.h"
+#include "platform/FileNames.h"
 
 #include <CLI/CLI.hpp>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QStringList>
 
 #include <cstdint>
@@ -117,21 +118,18 @@ bool TParser::Option(const QString& opt, const std::function<std::optional<QStri
         if (v->isEmpty()) return Fail("--text needs a non-empty text");
         item_.emplace();
         item_->Kind = effects::kTextItem;
-        item_->Text = *v;
+        item_->Text = platform::DisplayFileName(*v);  // bytes that are not UTF-8 shown readably
         return true;
     }
     if (opt == "--image") {
         const auto v = value();
         if (!v || !FinishItem()) return false;
         const QString path = QFileInfo(*v).absoluteFilePath();
-        const auto unreadable = [&] {
-            return Fail(QStringLiteral("--image: \"%1\" cannot be read as a BMP picture").arg(*v));
-        };
         // Only a regular file is opened: reading a pipe could wait for ever.
-        if (!QFileInfo(path).isFile()) return unreadable();
-        QImageReader reader(path, "bmp");
-        const QSize size = reader.size();
-        if (!reader.canRead() || !size.isValid()) return unreadable();
+        const QSize size = effects::LoadItemPicture(path).size();
+        if (size.isEmpty())
+            return Fail(QStringLiteral("--image: \"%1\" cannot be read as a BMP picture")
+                            .arg(platform::DisplayFileName(*v)));
         item_.emplace();
         item_->Kind = effects::kImageItem;
         item_->ImageFile = path;
@@ -267,7 +265,8 @@ bool TakeEffectOptions(std::vector<std::string>& args, effects::TFrameEffects* f
     bool any = false;
     size_t i = 0;
     for (; i < args.size(); ++i) {
-        const QString arg = QString::fromLocal8Bit(args[i].c_str());
+        // Kept as the system's bytes: a picture's name need not be UTF-8.
+        const QString arg = platform::DecodeFileName(QByteArray::fromStdString(args[i]));
         if (arg == "--") break;
         const qsizetype eq = arg.indexOf('=');
         const QString opt = eq > 0 ? arg.left(eq) : arg;
@@ -284,7 +283,7 @@ bool TakeEffectOptions(std::vector<std::string>& args, effects::TFrameEffects* f
         auto take = [&]() -> std::optional<QString> {
             if (eq > 0) return arg.mid(eq + 1);
             if (i + 1 >= args.size()) return std::nullopt;
-            return QString::fromLocal8Bit(args[++i].c_str());
+            return platform::DecodeFileName(QByteArray::fromStdString(args[++i]));
         };
         if (!parser.Option(opt, take)) return false;
     }

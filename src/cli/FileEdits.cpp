@@ -8,8 +8,21 @@
 #include <QStringList>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace fw::cli {
+
+CLI::Validator SecondsValidator() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            char* end = nullptr;
+            const double v = std::strtod(text.c_str(), &end);
+            if (end == text.c_str() || *end || !std::isfinite(v) || v < 0 || v > kMaxSeconds)
+                return "a number of seconds from 0 to 1e9 is wanted, not '" + text + "'";
+            return {};
+        },
+        "SECONDS");
+}
 
 void FileEdits::AddOptions(CLI::App* cmd, bool withOutputDir) {
     cmd->add_option("--profile", profile, "Format code of the profile (see the profiles command)")
@@ -21,11 +34,11 @@ void FileEdits::AddOptions(CLI::App* cmd, bool withOutputDir) {
             ->option_text("DIR")
             ->default_str("the \"OutPutDir\" setting");
     cmd->add_option("--trim-start", trimStart, "Start of the part to convert, in seconds")
-        ->check(NonNegativeNumber())
+        ->check(SecondsValidator())
         ->option_text("SECONDS")
         ->default_str("the start");
     cmd->add_option("--trim-length", trimLength, "Length of the part to convert, in seconds")
-        ->check(NonNegativeNumber())
+        ->check(SecondsValidator())
         ->option_text("SECONDS")
         ->default_str("to the end");
     cmd->add_option("--crop", crop, "Crop margins in source pixels (even numbers are used)")

@@ -12,13 +12,19 @@
 
 namespace CLI {
 class App;
-}
+class Validator;
+}  // namespace CLI
 
 namespace fw {
 struct TlvFilesRecord;
 }
 
 namespace fw::cli {
+
+// Seconds as an option takes them: a finite number from 0 to kMaxSeconds.
+// Anything else (nan, inf, 9.3e12) is a usage error, never silently dropped.
+inline constexpr double kMaxSeconds = 1e9;  // some 31 years, far from overflowing microseconds
+CLI::Validator SecondsValidator();
 
 struct FileEdits {
     double trimStart = -1;   // seconds; < 0 not given

@@ -4,9 +4,8 @@
 #include "effects/ImageItem.h"
 #include "effects/WaterMarkKinds.h"
 #include "engine/FieldTable.h"
+#include "platform/FileNames.h"
 
-#include <QFileInfo>
-#include <QImageReader>
 #include <QStringList>
 #include <QVarLengthArray>
 
@@ -69,31 +68,25 @@ const TAdjustPlan& TFrameHookProcessor::Plan(const TFrameEffects& fx) {
 }
 
 QImage TFrameHookProcessor::Picture(const QString& path, QString* error) {
-    const QFileInfo info(path);
-    if (!info.isFile()) {
+    qint64 size = 0, modified = 0;
+    if (!platform::RegularFileStamp(path, &size, &modified)) {
         *error = QStringLiteral("Cannot open the picture file \"%1\"").arg(path);
         return {};
     }
-    const qint64 size = info.size();
-    const QDateTime modified = info.lastModified();
     auto it = pictures_.find(path);
-    if (it != pictures_.end() && it->Size == size && it->Modified == modified) {
+    if (it != pictures_.end() && it->Size == size && it->ModifiedNs == modified) {
         it->UsedNow = true;
         return it->Image;
     }
-    // Watermark pictures are BMP files; anything else is refused.
-    QImageReader reader(path, "bmp");
-    QImage image;
-    if (!reader.read(&image)) {
+    const QImage image = LoadItemPicture(path, error);
+    if (image.isNull()) {
         if (it != pictures_.end()) pictures_.erase(it);
-        *error =
-            QStringLiteral("Cannot load the picture \"%1\": %2").arg(path, reader.errorString());
         return {};
     }
     TPicture& entry = pictures_[path];
     entry.Size = size;
-    entry.Modified = modified;
-    entry.Image = image.convertToFormat(QImage::Format_BGR888);
+    entry.ModifiedNs = modified;
+    entry.Image = image;
     entry.UsedNow = true;
     return entry.Image;
 }

@@ -5,7 +5,6 @@
 #include "effects/Adjustments.h"
 #include "effects/WaterMark.h"
 
-#include <QDateTime>
 #include <QHash>
 #include <QImage>
 #include <QList>
@@ -95,7 +94,7 @@ class TFrameHookProcessor {
   private:
     struct TPicture {
         qint64 Size = -1;
-        QDateTime Modified;
+        qint64 ModifiedNs = -1;
         QImage Image;  // Format_BGR888
         bool UsedNow = false;
     };

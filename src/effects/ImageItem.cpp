@@ -1,6 +1,8 @@
 #include "effects/ImageItem.h"
 
-#include <QFileInfo>
+#include "platform/FileNames.h"
+
+#include <QBuffer>
 #include <QImageReader>
 #include <QPainter>
 
@@ -10,12 +12,18 @@
 namespace fw::effects {
 
 QImage LoadItemPicture(const QString& path, QString* error) {
-    if (!QFileInfo(path).isFile()) {
-        if (error) *error = QStringLiteral("Cannot open the picture file \"%1\"").arg(path);
+    // Read by the system's bytes of the name (it need not be UTF-8), and
+    // only from a regular file.
+    QByteArray data;
+    QString why;
+    if (!platform::ReadRegularFile(path, &data, &why)) {
+        if (error)
+            *error = QStringLiteral("Cannot open the picture file \"%1\": %2").arg(path, why);
         return {};
     }
+    QBuffer buffer(&data);
     // Watermark pictures are BMP files; anything else is refused.
-    QImageReader reader(path, "bmp");
+    QImageReader reader(&buffer, "bmp");
     QImage image;
     if (!reader.read(&image)) {
         if (error)

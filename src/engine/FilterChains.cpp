@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <climits>
+
 namespace fw::engine {
 
 namespace {
@@ -47,10 +49,13 @@ QString WithoutEmptyPads(const QString& filters, int w, int h) {
 
 QString VideoFilterChain(const TVideoChainSpec& s) {
     QStringList f;
+    // Sums in 64 bits: margins come from records that anyone can fill.
+    const qint64 cropWidth = qint64(s.CropLeft) + s.CropRight;
+    const qint64 cropHeight = qint64(s.CropTop) + s.CropBottom;
     if (s.CropTop > 0 || s.CropBottom > 0 || s.CropLeft > 0 || s.CropRight > 0)
         f << QString("crop=w=iw-%1:h=ih-%2:x=%3:y=%4")
-                 .arg(s.CropLeft + s.CropRight)
-                 .arg(s.CropTop + s.CropBottom)
+                 .arg(cropWidth)
+                 .arg(cropHeight)
                  .arg(s.CropLeft)
                  .arg(s.CropTop);
     if (s.Width > 0 && s.Height > 0)
@@ -64,8 +69,12 @@ QString VideoFilterChain(const TVideoChainSpec& s) {
         f << "setdar=dar=" + a;
     }
     // The picture's size where the caller's filters begin.
-    int w = s.SourceWidth - s.CropLeft - s.CropRight, h = s.SourceHeight - s.CropTop - s.CropBottom;
-    if (s.SourceWidth <= 0 || s.SourceHeight <= 0) w = h = 0;
+    const qint64 keptWidth = qint64(s.SourceWidth) - cropWidth;
+    const qint64 keptHeight = qint64(s.SourceHeight) - cropHeight;
+    int w = 0, h = 0;
+    if (s.SourceWidth > 0 && s.SourceHeight > 0 && keptWidth > 0 && keptHeight > 0 &&
+        keptWidth <= INT_MAX && keptHeight <= INT_MAX)
+        w = int(keptWidth), h = int(keptHeight);
     if (s.Width > 0 && s.Height > 0) w = s.Width, h = s.Height;
     if (const QString own = WithoutEmptyPads(s.Filters, w, h); !own.isEmpty()) f << own;
     if (s.RateNum > 0 && s.RateDen > 0) f << QString("fps=fps=%1/%2").arg(s.RateNum).arg(s.RateDen);

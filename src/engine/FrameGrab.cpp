@@ -2,6 +2,8 @@
 
 #include "engine/FrameImage.h"
 #include "engine/MediaInput.h"
+#include "engine/MemoryNeeds.h"
+#include "platform/Memory.h"
 
 extern "C" {
 #include <libavutil/imgutils.h>
@@ -25,6 +27,16 @@ bool GrabFrameAt(const QString& file, int64_t micros, QImage* bgrFrame, QString*
     TStreamDecoder dec;
     Dict opts;
     if (!dec.Open(st, &opts, err)) return false;
+    // Refused before the picture is decoded when it cannot fit.
+    const AVCodecContext* dc = dec.Context();
+    if (const QString refusal = platform::MemoryRefusal(
+            QString("A snapshot of a %1x%2 picture").arg(dc->width).arg(dc->height),
+            SnapshotMemory(PictureBytes(dc->width, dc->height, dc->pix_fmt), dc->width, dc->height),
+            platform::AvailableMemory());
+        !refusal.isEmpty()) {
+        *err = refusal;
+        return false;
+    }
     micros = std::max<int64_t>(0, micros);
     const int64_t target = micros + input.StartTime();
     if (micros > 0 && avformat_seek_file(ic, -1, INT64_MIN, target, target, 0) < 0) {

@@ -1,6 +1,6 @@
 #include "engine/MediaInput.h"
 
-#include <QFile>
+#include "platform/FileNames.h"
 
 #include <sys/stat.h>
 
@@ -12,7 +12,7 @@ namespace fw::engine {
 QString SourceFileProblem(const QString& fileName) {
     if (fileName.isEmpty()) return QStringLiteral("no file name given");
     struct stat st {};
-    if (::stat(QFile::encodeName(fileName).constData(), &st) != 0)
+    if (::stat(platform::EncodeFileName(fileName).constData(), &st) != 0)
         return QString::fromLocal8Bit(std::strerror(errno));
     if (S_ISREG(st.st_mode)) return {};
     if (S_ISDIR(st.st_mode)) return QStringLiteral("is a folder");
@@ -28,7 +28,7 @@ namespace {
 // Size and modification time (ns) of a regular file; false for anything else.
 bool FileStamp(const QString& fileName, int64_t* size, int64_t* modifiedNs) {
     struct stat st {};
-    if (::stat(QFile::encodeName(fileName).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (::stat(platform::EncodeFileName(fileName).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
     *size = st.st_size;
     *modifiedNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
@@ -72,7 +72,7 @@ bool TMediaInput::Open(const QString& fileName, const QString& formatName, Dict*
     Dict* opts = options ? options : &local;
     // The "file:" prefix keeps a name such as "pipe:0" or "concat:a|b" from
     // being taken for one of the library's protocols: only files are read.
-    const QByteArray url = "file:" + QFile::encodeName(fileName);
+    const QByteArray url = "file:" + platform::EncodeFileName(fileName);
     // On failure avformat_open_input frees the context itself.
     int ret = avformat_open_input(&raw, url.constData(), fmt, opts->Ptr());
     if (ret < 0) {

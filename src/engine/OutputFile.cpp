@@ -1,9 +1,11 @@
 #include "engine/OutputFile.h"
 
-#include <QDir>
+#include "platform/FileNames.h"
+
 #include <QFile>
 #include <QFileInfo>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -14,21 +16,6 @@
 
 namespace fw::engine {
 namespace {
-
-// The process's file creation mask, read without changing it (umask() would
-// briefly change it for every thread).
-mode_t CurrentUmask() {
-    QFile status("/proc/self/status");
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            if (!line.startsWith("Umask:")) continue;
-            bool ok = false;
-            const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
-            if (ok) return mode_t(mask);
-        }
-    }
-    return 022;
-}
 
 QString SystemError(int err) {
     return QString::fromLocal8Bit(strerror(err));
@@ -58,17 +45,29 @@ bool ProcessGone(long pid) {
 
 QString TemporaryOutputPrefix(const QString& finalName) {
     const QFileInfo fi(finalName);
-    return fi.absolutePath() + "/." + fi.fileName() + HostMarker() + QString::number(::getpid()) +
-           "-";
+    const QString folder = fi.absolutePath();
+    const QString tail = HostMarker() + QString::number(::getpid()) + "-";
+    // The final name is shortened where the whole temporary name would not
+    // fit the file system (the random part still follows).
+    QString name = fi.fileName();
+    platform::FitNameStem(&name, "." + tail + "XXXXXX", platform::MaxNameBytes(folder));
+    return folder + "/." + name + tail;
 }
 
 int RemoveStrandedTemporaries(const QString& folder) {
     const QString marker = HostMarker();
+    const QByteArray folderBytes = platform::EncodeFileName(folder);
+    DIR* dir = ::opendir(folderBytes.constData());
+    if (!dir) return 0;
+    // Read by bytes: a name that is not UTF-8 is still one of ours to remove.
+    QList<QByteArray> names;
+    while (const dirent* entry = ::readdir(dir))
+        if (entry->d_name[0] == '.') names << QByteArray(entry->d_name);
+    ::closedir(dir);
     int removed = 0;
-    const QStringList names =
-        QDir(folder).entryList({".*" + marker + "*"}, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& name : names) {
+    for (const QByteArray& bytes : names) {
         // ".NAME" + marker + "PID-XXXXXX"
+        const QString name = platform::DecodeFileName(bytes);
         const int at = name.lastIndexOf(marker);
         if (at <= 0) continue;
         const QString tail = name.mid(at + marker.size());
@@ -77,14 +76,12 @@ int RemoveStrandedTemporaries(const QString& folder) {
         bool ok = false;
         const long pid = tail.left(dash).toLong(&ok);
         if (!ok || !ProcessGone(pid)) continue;
-        if (::unlink(QFile::encodeName(folder + "/" + name).constData()) == 0) ++removed;
+        struct stat st {};
+        const QByteArray path = folderBytes + "/" + bytes;
+        if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (::unlink(path.constData()) == 0) ++removed;
     }
     return removed;
-}
-
-bool TOutputFile::Taken(const QString& finalName) {
-    const QFileInfo fi(finalName);
-    return fi.exists() || fi.isSymLink();
 }
 
 bool TOutputFile::Create(const QString& finalName, QString* error, bool needsName) {
@@ -92,7 +89,7 @@ bool TOutputFile::Create(const QString& finalName, QString* error, bool needsNam
     finalName_ = finalName;
     const QString folder = QFileInfo(finalName).absolutePath();
     RemoveStrandedTemporaries(folder);
-    if (!needsName && CreateUnnamed(QFile::encodeName(folder))) return true;
+    if (!needsName && CreateUnnamed(platform::EncodeFileName(folder))) return true;
     return CreateNamed(finalName, error);
 }
 
@@ -119,7 +116,7 @@ bool TOutputFile::CreateUnnamed(const QByteArray& folder) {
 }
 
 bool TOutputFile::CreateNamed(const QString& finalName, QString* error) {
-    tempName_ = QFile::encodeName(TemporaryOutputPrefix(finalName) + "XXXXXX");
+    tempName_ = platform::EncodeFileName(TemporaryOutputPrefix(finalName) + "XXXXXX");
     const int fd = mkstemp(tempName_.data());
     if (fd < 0) {
         const int err = errno;
@@ -131,7 +128,7 @@ bool TOutputFile::CreateNamed(const QString& finalName, QString* error) {
     kind_ = TKind::Named;
     exists_ = true;
     // mkstemp makes the file private; the output gets the usual permissions.
-    const bool modeSet = ::fchmod(fd, 0666 & ~CurrentUmask()) == 0;
+    const bool modeSet = platform::GiveUsualPermissions(fd);
     const int err = errno;
     ::close(fd);
     if (!modeSet) {
@@ -152,7 +149,7 @@ TOutputFile::TCommit TOutputFile::CommitAs(const QString& name, QString* error) 
         *error = QString("The output name %1 is not in the folder of %2").arg(name, finalName_);
         return TCommit::Failed;
     }
-    const QByteArray path = QFile::encodeName(name);
+    const QByteArray path = platform::EncodeFileName(name);
     int rc = -1;
     if (kind_ == TKind::Unnamed) {
         // Linking through /proc needs no privilege (linking the descriptor

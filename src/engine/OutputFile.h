@@ -11,9 +11,10 @@
 // without extra privileges.
 //
 // Where the file system refuses unnamed files (or /proc is missing, or the
-// caller asks for a name because the muxer makes files of its own), the file
-// is a hidden temporary beside the final name that carries the host and the
-// process id ".NAME.part-HOST-PID-XXXXXX"; every Create first removes those
+// caller asks for a name), the file is a hidden temporary beside the final
+// name that carries the host and the process id
+// ".NAME.part-HOST-PID-XXXXXX" (NAME shortened where the whole would be too
+// long for the file system); every Create first removes those
 // temporaries of the folder whose process on this host is gone, so a killed
 // conversion's leftovers go with the next one. Commit then renames without
 // replacing (renameat2 RENAME_NOREPLACE, or link and unlink).
@@ -21,7 +22,8 @@
 // Either way the file has the permissions any new file of the user gets;
 // until it is committed, destroying the object (or Remove) deletes it. The
 // muxer must have closed the file before Commit or Remove. One thread at a
-// time.
+// time. Names are the system's bytes (platform/FileNames.h): a name that is
+// not UTF-8 works, and whether a name is free is platform::NameTaken's rule.
 #pragma once
 
 #include <QByteArray>
@@ -35,9 +37,6 @@ class TOutputFile {
     TOutputFile(const TOutputFile&) = delete;
     TOutputFile& operator=(const TOutputFile&) = delete;
     ~TOutputFile() { Remove(); }
-
-    // Whether a file (or a link, even a dangling one) already has that name.
-    static bool Taken(const QString& finalName);
 
     enum class TKind { Unnamed, Named };
     // Creates the file for `finalName` (an absolute path): unnamed where the

@@ -6,9 +6,12 @@
 #include "engine/FrameImage.h"
 #include "engine/HookStage.h"
 #include "engine/MediaInput.h"
+#include "engine/MemoryNeeds.h"
 #include "engine/OptionPlan.h"
 #include "engine/OutputFile.h"
 #include "engine/TimeLine.h"
+#include "platform/FileNames.h"
+#include "platform/Memory.h"
 
 #include <QFileInfo>
 #include <QImage>
@@ -92,6 +95,7 @@ class Transcoder {
     bool Stopped() const { return host_.StopFlag().load(std::memory_order_relaxed); }
 
     // Set-up.
+    bool ChooseFormat();
     bool OpenInput();
     bool CreateOutput();
     bool AddVideo(int inIndex);
@@ -140,6 +144,7 @@ class Transcoder {
     bool anyBeforeStart_ = false;  // frames were decoded before the start
     TOutputFile file_;             // declared before oc_: the muxer closes the file first
     OutputContextPtr oc_;
+    const AVOutputFormat* format_ = nullptr;
     QString finalName_;
     std::vector<std::unique_ptr<OutStream>> streams_;
     std::vector<OutStream*> byInput_;
@@ -177,6 +182,9 @@ class Transcoder {
     int repairsLogged_ = 0;
 };
 
+// Pictures larger than this (full HD) are encoded one frame at a time.
+constexpr int64_t kOneFrameAtATimeAbove = 1920 * 1088;
+
 // Damaged data is left out; the first few places are named in the log, then
 // only the count.
 constexpr int kDecodeErrorsShown = 5;
@@ -209,7 +217,8 @@ TTranscodeResult Transcoder::Run() {
     if (!BuildOutputPlan(outOpts_, &outPlan_, &error_)) return finish(false);
     if (outPlan_.FileName.isEmpty()) return finish(Fail("No output file set for the task"));
     finalName_ = QFileInfo(outPlan_.FileName).absoluteFilePath();
-    if (TOutputFile::Taken(finalName_) && !ChooseFreeName(&finalName_))
+    if (!ChooseFormat()) return finish(false);
+    if (platform::NameTaken(finalName_) && !ChooseFreeName(&finalName_))
         return finish(Fail(QString("Output file already exists: %1").arg(finalName_)));
     if (Stopped()) return finish(false);
     if (!OpenInput() || !CreateOutput()) return finish(false);
@@ -265,18 +274,32 @@ bool Transcoder::OpenInput() {
     return true;
 }
 
-bool Transcoder::CreateOutput() {
-    const AVOutputFormat* fmt = ChooseMuxer(outPlan_.Format, finalName_);
-    if (!fmt && !outPlan_.Format.isEmpty())
+bool Transcoder::ChooseFormat() {
+    format_ = ChooseMuxer(outPlan_.Format, finalName_);
+    if (!format_ && !outPlan_.Format.isEmpty())
         return Fail(QString("Unknown output format: '%1'").arg(outPlan_.Format));
-    if (!fmt)
+    if (!format_)
         return Fail(QString("Unable to choose an output format for '%1'; use a standard "
                             "extension for the file name or name the format")
                         .arg(finalName_));
+    // A muxer that opens files of its own (segments and playlists, numbered
+    // pictures, other muxers, the network) writes them under names it picks,
+    // straight into place: they could replace existing files and would stay
+    // behind after a failure or a stop. Only formats that write one file
+    // through us are taken.
+    if (format_->flags & AVFMT_NOFILE)
+        return Fail(QString("Output format '%1' writes files of its own (segments, playlists or "
+                            "numbered pictures) and cannot be written here; choose a format that "
+                            "writes one file")
+                        .arg(QString::fromUtf8(format_->name)));
+    return true;
+}
+
+bool Transcoder::CreateOutput() {
+    const AVOutputFormat* fmt = format_;
     // The muxer is named explicitly: the file it writes has no useful name
-    // until it is complete. A muxer that makes files of its own needs a name
-    // to make them beside.
-    if (!file_.Create(finalName_, &error_, fmt->flags & AVFMT_NOFILE)) return false;
+    // until it is complete.
+    if (!file_.Create(finalName_, &error_)) return false;
     AVFormatContext* raw = nullptr;
     int ret = avformat_alloc_output_context2(&raw, fmt, nullptr, file_.TemporaryName().constData());
     if (ret < 0 || !raw) return Fail(QString("Cannot create the output: %1").arg(AvError(ret)));
@@ -308,11 +331,9 @@ bool Transcoder::CreateOutput() {
     }
     if (streams_.empty()) return Fail("Output file does not contain any stream");
 
-    if (!(oc_->oformat->flags & AVFMT_NOFILE)) {
-        ret = avio_open2(&oc_->pb, file_.TemporaryName().constData(), AVIO_FLAG_WRITE, nullptr,
-                         nullptr);
-        if (ret < 0) return Fail(WriteError(ret, finalName_ + ": "));
-    }
+    ret =
+        avio_open2(&oc_->pb, file_.TemporaryName().constData(), AVIO_FLAG_WRITE, nullptr, nullptr);
+    if (ret < 0) return Fail(WriteError(ret, finalName_ + ": "));
     Dict mux = outPlan_.MuxOptions;
     ret = avformat_write_header(oc_.get(), mux.Ptr());
     if (ret < 0)
@@ -419,11 +440,30 @@ bool Transcoder::AddVideo(int inIndex) {
         }
     }
 
+    const int w = av_buffersink_get_w(sink), h = av_buffersink_get_h(sink);
+    const int outFormat = av_buffersink_get_format(sink);
+    // Refused before any picture is made when the pictures cannot fit.
+    TConversionPictures pictures;
+    pictures.Source = PictureBytes(dc->width, dc->height, dc->pix_fmt);
+    pictures.Output = PictureBytes(w, h, outFormat);
+    pictures.Encoder = QString::fromUtf8(codec->name);
+    if (outPlan_.Hook) pictures.HookedPixels = int64_t(dc->width) * dc->height;
+    if (const QString refusal = platform::MemoryRefusal(
+            QString("A conversion to %1x%2 with %3").arg(w).arg(h).arg(pictures.Encoder),
+            ConversionMemory(pictures), platform::AvailableMemory());
+        !refusal.isEmpty())
+        return Fail(refusal);
+
     CodecContextPtr enc(avcodec_alloc_context3(codec));
     if (!enc) return Fail(AvError(AVERROR(ENOMEM)));
-    enc->width = av_buffersink_get_w(sink);
-    enc->height = av_buffersink_get_h(sink);
-    enc->pix_fmt = AVPixelFormat(av_buffersink_get_format(sink));
+    enc->width = w;
+    enc->height = h;
+    enc->pix_fmt = AVPixelFormat(outFormat);
+    // An encoder that works on several frames at once (x264's frame threads)
+    // ends a stop only when all of them are done: seconds for a huge picture.
+    // Above full HD its threads share one frame at a time, so a stop waits
+    // for that frame alone.
+    if (int64_t(w) * h > kOneFrameAtATimeAbove) enc->thread_type = FF_THREAD_SLICE;
     enc->sample_aspect_ratio = av_buffersink_get_sample_aspect_ratio(sink);
     enc->time_base = av_inv_q(os->rate.Rate);
     enc->framerate = os->rate.Rate;
@@ -1018,13 +1058,11 @@ QString Transcoder::WriteError(int ret, const QString& context) const {
 }
 
 bool Transcoder::CloseAndCommit() {
-    if (!(oc_->oformat->flags & AVFMT_NOFILE)) {
-        // Closing forgets a failed flush: the flush is checked on its own.
-        avio_flush(oc_->pb);
-        if (oc_->pb->error < 0) return Fail(WriteError(oc_->pb->error, finalName_ + ": "));
-        const int ret = avio_closep(&oc_->pb);
-        if (ret < 0) return Fail(WriteError(ret, finalName_ + ": "));
-    }
+    // Closing forgets a failed flush: the flush is checked on its own.
+    avio_flush(oc_->pb);
+    if (oc_->pb->error < 0) return Fail(WriteError(oc_->pb->error, finalName_ + ": "));
+    const int ret = avio_closep(&oc_->pb);
+    if (ret < 0) return Fail(WriteError(ret, finalName_ + ": "));
     // The name is taken without replacing anything; when another program has
     // taken it meanwhile, the next free one by the caller's rule.
     for (int attempt = 0;; ++attempt) {
@@ -1054,7 +1092,7 @@ bool Transcoder::ChooseFreeName(QString* name) {
         if (next == candidate || QFileInfo(next).absolutePath() != QFileInfo(*name).absolutePath())
             return false;
         candidate = next;
-        if (!TOutputFile::Taken(candidate)) {
+        if (!platform::NameTaken(candidate)) {
             host_.Log(QString("%1 was taken meanwhile; the output is written as %2")
                           .arg(*name, candidate));
             *name = candidate;

@@ -6,6 +6,7 @@
 #include "jobs/EncoderOptions.h"
 #include "jobs/OutputPath.h"
 #include "jobs/TaskList.h"
+#include "platform/FileNames.h"
 #include "platform/Prompts.h"
 #include "profiles/FormatFile.h"
 #include "settings/GlobalUnit.h"
@@ -47,6 +48,11 @@ TPreparedTask PrepareTask(TaskListModel& list, int row, engine::TAVProbe& prober
     const int code =
         overrides.FormatCode.value_or(settings.ReadInteger("settings", "FormatCode", 1));
     const QString section = FormatSection(code);
+    // Without its section every choice would fall back to a default that
+    // suits no profile (an audio-only file at a whisper of a volume).
+    if (!format.SectionExists(section))
+        throw OptionsError(
+            QString("The format file defines no profile %1").arg(code).toStdString());
     const QString ext = ProfileFileExt(format, code);
     // An extension is a plain name; one that names folders would write the
     // output somewhere else.
@@ -56,16 +62,12 @@ TPreparedTask PrepareTask(TaskListModel& list, int row, engine::TAVProbe& prober
                                .arg(code)
                                .arg(ext)
                                .toStdString());
-    if (overrides.OutputDir) {
-        QString error;
-        task.OutputPath =
-            BuildOutputPathIn(*overrides.OutputDir, r.Caption, "." + ext, &error, taken);
-        if (task.OutputPath.isEmpty()) throw OptionsError(error.toStdString());
-    } else {
-        task.OutputPath = BuildOutputPath(r.Caption, "." + ext, prompts, taken);
-    }
-    if (task.OutputPath.isEmpty())
-        throw OptionsError("The output file name would leave the output folder.");
+    QString error;
+    task.OutputPath =
+        overrides.OutputDir
+            ? BuildOutputPathIn(*overrides.OutputDir, r.Caption, "." + ext, &error, taken)
+            : BuildOutputPath(r.Caption, "." + ext, prompts, taken, &error);
+    if (task.OutputPath.isEmpty()) throw OptionsError(error.toStdString());
     task.OutputSuffix = "." + ext;
 
     rec.ZoomMode = overrides.ZoomMode.value_or(settings.ReadString(section, "parazoom", "lbox"));
@@ -168,7 +170,8 @@ QString BatchPositionText(int taskIndex, int taskCount) {
     return QString("[%1/%2]").arg(taskIndex + 1).arg(taskCount);
 }
 
-QString ShortenedFileName(const QString& caption) {
+QString ShortenedFileName(const QString& source) {
+    const QString caption = platform::DisplayFileName(source);
     if (caption.size() <= 50) return caption;
     const QString name = QFileInfo(caption).fileName();
     const int dot = name.lastIndexOf('.');

@@ -1,5 +1,6 @@
 #include "jobs/OutputPath.h"
 
+#include "platform/FileNames.h"
 #include "platform/Platform.h"
 #include "platform/Prompts.h"
 #include "settings/GlobalUnit.h"
@@ -15,20 +16,12 @@ namespace {
 const QString kSettings = QStringLiteral("settings");
 const QString kOutPutDir = QStringLiteral("OutPutDir");
 
-// True when name is taken by something that is not a folder (a file, or a
-// link even when it points nowhere: writing there would fail or follow it).
-bool FileTaken(const QString& path) {
-    QFileInfo info(path);
-    if (info.isSymLink()) return true;
-    return info.exists() && !info.isDir();
-}
-
 // Only an absolute folder can be used on this system; a stored Windows path
 // such as "E:\out" would otherwise become a folder of that name in the
 // current directory.
 bool MakeFolder(const QString& folder) {
     if (!folder.startsWith(QLatin1Char('/'))) return false;
-    return QFileInfo(folder).isDir() || QDir().mkpath(folder);
+    return platform::MakeFolders(folder);
 }
 
 QString BaseName(const QString& sourcePath) {
@@ -41,6 +34,10 @@ QString BaseName(const QString& sourcePath) {
 }  // namespace
 
 bool IsPlainFileExt(const QString& ext) {
+    // Empty, or with a dot at either end, the name would end in "." or hold
+    // "..": clip_(new). or clip_(new)..mp4.
+    if (ext.isEmpty() || ext.startsWith(QLatin1Char('.')) || ext.endsWith(QLatin1Char('.')))
+        return false;
     if (ext.contains(QLatin1Char('/')) || ext.contains(QLatin1Char('\\')) ||
         ext.contains(QLatin1String("..")))
         return false;
@@ -78,25 +75,46 @@ QString PrepareStoredFolder(const QString& key, IPrompts& prompts) {
 }
 
 QString BuildOutputPath(const QString& sourcePath, const QString& suffix, IPrompts& prompts,
-                        const QStringList& taken) {
-    return UniqueOutputPath(PrepareStoredFolder(kOutPutDir, prompts), sourcePath, suffix, taken);
+                        const QStringList& taken, QString* error) {
+    return UniqueOutputPath(PrepareStoredFolder(kOutPutDir, prompts), sourcePath, suffix, taken,
+                            error);
 }
 
 QString UniqueOutputPath(QString folder, const QString& sourcePath, const QString& suffix,
-                         const QStringList& taken) {
+                         const QStringList& taken, QString* error) {
     if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
-    const QString base = folder + BaseName(sourcePath);
-    auto isTaken = [&taken](const QString& path) {
-        return FileTaken(path) || taken.contains(QDir::cleanPath(path));
+    const QString stem = BaseName(sourcePath);
+    const int maxBytes = platform::MaxNameBytes(folder);
+    // A long source name is shortened, never the tag or the extension, so
+    // that the whole name fits the file system.
+    auto candidate = [&](const QString& tag) {
+        QString fitted = stem;
+        if (!platform::FitNameStem(&fitted, tag + suffix, maxBytes)) return QString();
+        return folder + fitted + tag + suffix;
     };
-    QString candidate = base + QStringLiteral("_(new)") + suffix;
+    auto isTaken = [&taken](const QString& path) {
+        return platform::NameTaken(path) || taken.contains(QDir::cleanPath(path));
+    };
+    QString name = candidate(QStringLiteral("_(new)"));
+    if (name.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("The output file name ending \"%1\" is too long").arg(suffix);
+        return {};
+    }
     // The tag cannot move a name out of the folder, so the first candidate
     // tells for all of them.
-    if (!IsDirectlyInside(folder, candidate)) return {};
-    for (qint64 n = 1; isTaken(candidate); ++n)
-        candidate =
-            base + QStringLiteral("_(new_") + QString::number(n) + QLatin1Char(')') + suffix;
-    return candidate;
+    if (!IsDirectlyInside(folder, name)) {
+        if (error) *error = QStringLiteral("The output file name would leave the folder ") + folder;
+        return {};
+    }
+    for (qint64 n = 1; isTaken(name); ++n) {
+        name = candidate(QStringLiteral("_(new_") + QString::number(n) + QLatin1Char(')'));
+        if (name.isEmpty()) {
+            if (error) *error = QStringLiteral("No free output name in ") + folder;
+            return {};
+        }
+    }
+    return name;
 }
 
 QString BuildOutputPathIn(const QString& folder, const QString& sourcePath, const QString& suffix,
@@ -105,10 +123,7 @@ QString BuildOutputPathIn(const QString& folder, const QString& sourcePath, cons
         *error = QStringLiteral("Cannot create output directory:") + folder;
         return {};
     }
-    const QString path = UniqueOutputPath(folder, sourcePath, suffix, taken);
-    if (path.isEmpty())
-        *error = QStringLiteral("The output file name would leave the folder ") + folder;
-    return path;
+    return UniqueOutputPath(folder, sourcePath, suffix, taken, error);
 }
 
 BrowseOutcome ApplyBrowsedFolder(const QString& chosen, const QString& shown, IPrompts& prompts,

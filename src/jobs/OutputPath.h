@@ -12,8 +12,9 @@ namespace fw {
 
 class IPrompts;
 
-// Whether a format file's "FileExt" can end a file name: a plain name, with
-// no folder separator, no "..", no line break or other control character.
+// Whether a format file's "FileExt" can end a file name: a plain, non-empty
+// name with no dot at either end, no folder separator, no "..", no line
+// break or other control character.
 bool IsPlainFileExt(const QString& ext);
 
 // Whether `path` is `folder` as written, a separator and one plain name (not
@@ -27,12 +28,16 @@ QString StoredOutputFolder();
 // uniqueness tag + suffix. A folder that does not exist is created; when it
 // cannot be (or is not an absolute path), the user is told and the default
 // folder ($HOME/framewright) is created, stored and used instead. Nothing is
-// created or reserved for the file itself: names in `taken` (those handed out
-// earlier in the same batch) count as existing files. Every builder below
-// returns an empty text when the name would not stay inside its folder (a
-// suffix with a separator in it): nothing is ever written elsewhere.
+// created or reserved for the file itself: a name that anything has (a file,
+// a folder, a link: platform::NameTaken) and the names in `taken` (those
+// handed out earlier in the same batch) are skipped. A source name too long
+// for the file system once the tag is added is shortened, keeping the tag and
+// the suffix. Every builder below returns an empty text (and *error, when
+// given, says why) when the name would not stay inside its folder (a suffix
+// with a separator in it) or the suffix alone is too long: nothing is ever
+// written elsewhere.
 QString BuildOutputPath(const QString& sourcePath, const QString& suffix, IPrompts& prompts,
-                        const QStringList& taken = {});
+                        const QStringList& taken = {}, QString* error = nullptr);
 
 // The folder stored under `key` ("OutPutDir", "SnapOutPutDir"), created when
 // missing. When it cannot be (or is not an absolute path), the user is told
@@ -48,7 +53,7 @@ QString BuildOutputPathIn(const QString& folder, const QString& sourcePath, cons
 
 // The first free name in an existing folder (the naming rule alone).
 QString UniqueOutputPath(QString folder, const QString& sourcePath, const QString& suffix,
-                         const QStringList& taken = {});
+                         const QStringList& taken = {}, QString* error = nullptr);
 
 // The folder-browse action without its dialog: what to do with the folder the
 // chooser returned, given the text of the folder box. `key` is the settings

@@ -1,16 +1,24 @@
 #include "jobs/Snapshot.h"
 
+#include "engine/OutputFile.h"
 #include "jobs/OutputPath.h"
+#include "platform/FileNames.h"
 #include "platform/Platform.h"
 #include "platform/Prompts.h"
 #include "settings/GlobalUnit.h"
 #include "settings/IniFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
 namespace fw {
@@ -21,14 +29,51 @@ const QString kSettings = QStringLiteral("settings");
 const QString kSnapOutPutDir = QStringLiteral("SnapOutPutDir");
 
 void Write(const QImage& picture, const QString& path, const char* format, int quality) {
-    QImageWriter writer(path, format);
-    writer.setQuality(quality);
-    if (!writer.write(picture))
+    QString error;
+    if (!WritePicture(picture, path, format, quality, &error))
         throw std::runtime_error(
-            QString("Cannot create file \"%1\". %2").arg(path, writer.errorString()).toStdString());
+            QString("Cannot create file \"%1\". %2").arg(path, error).toStdString());
 }
 
 }  // namespace
+
+bool WritePicture(const QImage& picture, const QString& path, const char* format, int quality,
+                  QString* error) {
+    const QString folder = QFileInfo(path).absolutePath();
+    // Named like the conversions' temporaries, so a killed write's leftover
+    // goes with the next one.
+    engine::RemoveStrandedTemporaries(folder);
+    QByteArray temp = platform::EncodeFileName(engine::TemporaryOutputPrefix(path) + "XXXXXX");
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    platform::GiveUsualPermissions(fd);
+    bool ok = false;
+    {
+        QFile file;
+        if (file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+            QImageWriter writer(&file, format);
+            writer.setQuality(quality);
+            ok = writer.write(picture) && file.flush();
+            if (!ok)
+                *error = writer.error() != QImageWriter::UnknownError ? writer.errorString()
+                                                                      : file.errorString();
+        } else {
+            ::close(fd);
+            *error = file.errorString();
+        }
+    }
+    // rename replaces whatever has the name, a link itself rather than the
+    // file it points to.
+    if (ok && ::rename(temp.constData(), platform::EncodeFileName(path).constData()) != 0) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        ok = false;
+    }
+    if (!ok) ::unlink(temp.constData());
+    return ok;
+}
 
 TSnapshotSwitches ReadSnapshotSwitches() {
     const IniFile settings = SettingsIni();

@@ -38,6 +38,14 @@ inline constexpr const char* kSnapshotSmallBmp = "Snapshot_small.bmp";
 inline constexpr const char* kSnapshotFullJpg = "Snapshot_full.jpg";
 inline constexpr const char* kSnapshotSmallJpg = "Snapshot_small.jpg";
 
+// Writes the picture (QImageWriter's `format`, "BMP" or "JPG") as `path`,
+// replacing what has that name: it is written to a temporary file beside it
+// and renamed into place, so a failed write leaves the old file as it was,
+// and a link named `path` is replaced itself, never the file it points to.
+// False with *error.
+bool WritePicture(const QImage& picture, const QString& path, const char* format, int quality,
+                  QString* error);
+
 // Writes, in this order, the full BMP, the small BMP, the full JPEG and the
 // small JPEG, each only when both of its switches are on; returns the paths
 // written. A file that cannot be written throws std::runtime_error naming it;

@@ -4,6 +4,7 @@
 #include "engine/Encoder.h"
 #include "engine/MediaInput.h"
 #include "jobs/OutputPath.h"
+#include "platform/FileNames.h"
 #include "profiles/FormatFile.h"
 #include "settings/GlobalUnit.h"
 #include "settings/IniFile.h"
@@ -39,7 +40,7 @@ void TaskListModel::AppendRow(const TTaskRow& row) {
 }
 
 int TaskListModel::AddFiles(const QStringList& paths, engine::TFFmpegEncoder& encoder,
-                            IPrompts& prompts, QStringList* skipped) {
+                            IPrompts& prompts, QStringList* skipped, const QString& outputFolder) {
     auto skip = [&](const QString& path, const QString& why) {
         if (skipped) skipped->append(path + ": " + why);
     };
@@ -57,7 +58,7 @@ int TaskListModel::AddFiles(const QStringList& paths, engine::TFFmpegEncoder& en
         // Folders, pipes and devices are refused before anything reads them:
         // a pipe would keep the probe waiting for ever.
         if (const QString problem = engine::SourceFileProblem(path);
-            !problem.isEmpty() && QFileInfo::exists(path)) {
+            !problem.isEmpty() && platform::NameTaken(path)) {
             skip(path, problem);
             continue;
         }
@@ -65,7 +66,10 @@ int TaskListModel::AddFiles(const QStringList& paths, engine::TFFmpegEncoder& en
             skip(path, "already listed");
             continue;
         }
-        const QString output = BuildOutputPath(path, "_ipod." + ext, prompts);
+        // Only shown; a folder the caller chose is not created for it.
+        const QString output = outputFolder.isEmpty()
+                                   ? BuildOutputPath(path, "_ipod." + ext, prompts)
+                                   : UniqueOutputPath(outputFolder, path, "_ipod." + ext);
         engine::TInputOptions in;
         in.FileName = path;
         const int task = encoder.AddTask(path, in);

@@ -48,9 +48,11 @@ class TaskListModel {
     // Adds files as "&Add" does after its open dialog: folders, files already
     // listed and files the engine cannot open are skipped; each added row is
     // checked and gets a neutral record. Returns the number added.
-    // `skipped` (optional) receives "path: reason" lines.
+    // `skipped` (optional) receives "path: reason" lines. The destination
+    // shown is named in `outputFolder` when one is given (it is not created
+    // for that), otherwise in the stored output folder.
     int AddFiles(const QStringList& paths, engine::TFFmpegEncoder& encoder, IPrompts& prompts,
-                 QStringList* skipped = nullptr);
+                 QStringList* skipped = nullptr, const QString& outputFolder = {});
 
     // Appends a row without probing (for callers that already know the facts).
     void AppendRow(const TTaskRow& row);

@@ -1,5 +1,6 @@
 #include "profiles/FormatCatalogue.h"
 
+#include "profiles/FormatFile.h"
 #include "settings/IniFile.h"
 
 namespace fw {
@@ -47,10 +48,26 @@ QString FormatListModel::DefaultFormatName() {
     return QStringLiteral("Apple iPod Video MPEG-4 Movie (*.mp4)");
 }
 
-void FormatListModel::Build(const IniFile& settings) {
+namespace {
+
+FormatListModel::Row EntryRow(int category, int position, const QString& name) {
+    FormatListModel::Row entry;
+    entry.text = name;
+    entry.info.IsEntry = true;
+    entry.info.Code = category * 100 + position;
+    return entry;
+}
+
+}  // namespace
+
+void FormatListModel::Build(const IniFile& settings, const IniFile* format) {
     rows_.clear();
     entryNames_.clear();
+    undefined_.clear();
     currentRow_ = -1;
+    if (format)
+        for (const int code : FormatCatalogueCodes())
+            if (!format->SectionExists(FormatSection(code))) undefined_.insert(code);
     const auto& cat = FormatCatalogue();
     for (int index = 0; index < cat.size(); ++index) {
         Row header;
@@ -62,13 +79,8 @@ void FormatListModel::Build(const IniFile& settings) {
         rows_.append(header);
         entryNames_.append(cat[index].entries);
         if (!header.info.Collapsed) {
-            for (int p = 0; p < cat[index].entries.size(); ++p) {
-                Row entry;
-                entry.text = cat[index].entries[p];
-                entry.info.IsEntry = true;
-                entry.info.Code = index * 100 + p;
-                rows_.append(entry);
-            }
+            for (int p = 0; p < cat[index].entries.size(); ++p)
+                rows_.append(EntryRow(index, p, cat[index].entries[p]));
         }
     }
     boxText_ = settings.ReadString(QStringLiteral("settings"), QStringLiteral("FormatName"),
@@ -83,13 +95,8 @@ bool FormatListModel::ToggleCategory(int row) {
     if (header.info.Collapsed) {
         const QStringList names =
             index >= 0 && index < entryNames_.size() ? entryNames_[index] : QStringList();
-        for (int p = 0; p < names.size(); ++p) {
-            Row entry;
-            entry.text = names[p];
-            entry.info.IsEntry = true;
-            entry.info.Code = index * 100 + p;
-            rows_.insert(row + p + 1, entry);
-        }
+        for (int p = 0; p < names.size(); ++p)
+            rows_.insert(row + p + 1, EntryRow(index, p, names[p]));
         rows_[row].info.Collapsed = false;
         if (currentRow_ > row) currentRow_ += int(names.size());
     } else {
@@ -119,8 +126,13 @@ bool FormatListModel::SaveFormatListState(IniFile& settings) const {
     return settings.WriteValues(QStringLiteral("lstformat"), pairs);
 }
 
+bool FormatListModel::EntryDefined(int row) const {
+    return row >= 0 && row < rows_.size() && rows_[row].info.IsEntry &&
+           !undefined_.contains(rows_[row].info.Code);
+}
+
 bool FormatListModel::ChooseEntryInMainWindow(int row, IniFile& settings) {
-    if (row < 0 || row >= rows_.size() || !rows_[row].info.IsEntry) return false;
+    if (!EntryDefined(row)) return false;
     const Row& r = rows_[row];
     settings.WriteValues(QStringLiteral("settings"),
                          {{QStringLiteral("FormatName"), r.text},
@@ -130,7 +142,7 @@ bool FormatListModel::ChooseEntryInMainWindow(int row, IniFile& settings) {
 }
 
 std::optional<FormatListModel::Choice> FormatListModel::ChooseEntryInDialog(int row) {
-    if (row < 0 || row >= rows_.size() || !rows_[row].info.IsEntry) return std::nullopt;
+    if (!EntryDefined(row)) return std::nullopt;
     const Row& r = rows_[row];
     boxText_ = r.text;
     return Choice{r.text, QString::number(r.info.Code)};

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -55,7 +56,9 @@ class FormatListModel {
     // Fills the rows from the catalogue with the collapsed states of section
     // "lstformat" (collapsed when absent), puts the stored "FormatName" into
     // the format box and makes the row with that text (trimmed) current.
-    void Build(const IniFile& settings);
+    // With a format file, the entries it has no section for cannot be chosen
+    // (a conversion with them would have no profile to follow).
+    void Build(const IniFile& settings, const IniFile* format = nullptr);
 
     // Expands a collapsed header row or collapses an expanded one; false (and
     // nothing changes) when the row is not a header.
@@ -64,8 +67,12 @@ class FormatListModel {
     // Writes every header row's collapsed flag to section "lstformat".
     bool SaveFormatListState(IniFile& settings) const;
 
+    // Whether the row is an entry that the format file defines.
+    bool EntryDefined(int row) const;
+
     // The main window's choice of an entry row: stores "FormatName" and
-    // "FormatCode", shows the name in the box. False for a header or no row.
+    // "FormatCode", shows the name in the box. False (nothing changes) for a
+    // header, no row, or an entry the format file does not define.
     bool ChooseEntryInMainWindow(int row, IniFile& settings);
     // The settings dialog's choice: only the dialog's current profile changes.
     struct Choice {
@@ -101,6 +108,7 @@ class FormatListModel {
   private:
     QList<Row> rows_;
     QList<QStringList> entryNames_;
+    QSet<int> undefined_;  // codes the format file has no section for
     QString boxText_;
     int currentRow_ = -1;
 };

@@ -141,7 +141,7 @@ void TFormatListBox::paintEvent(QPaintEvent*) {
                        Qt::AlignLeft | Qt::AlignVCenter, item.text);
         } else {
             p.setFont(normal);
-            p.setPen(kEntryText);
+            p.setPen(model.EntryDefined(row) ? kEntryText : QColor(Qt::gray));
             p.drawText(QRect(x + 25, y + 1, r.right() - x - 25, textHeight),
                        Qt::AlignLeft | Qt::AlignVCenter, item.text);
         }
@@ -249,7 +249,8 @@ void TFormatDropDown::SetBoxText(const QString& text) {
 
 void TFormatDropDown::BuildFormatList() {
     lst1->hide();
-    model_.Build(SettingsIni());
+    const IniFile format = FormatIni();
+    model_.Build(SettingsIni(), &format);
     if (mode_ == Mode::MainWindow)
         SizeAndPlace(model_.BuildHeightMain());
     else
@@ -331,7 +332,8 @@ void TFormatDropDown::lst1MouseDown(Qt::MouseButton button, const QPoint& pos) {
         }
         return;
     }
-    if (!info.IsEntry) return;
+    // An entry the format file does not define cannot be chosen.
+    if (!model_.EntryDefined(row)) return;
     const QString name = model_.RowAt(row).text;
     if (mode_ == Mode::MainWindow) {
         IniFile settings = SettingsIni();

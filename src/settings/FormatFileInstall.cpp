@@ -22,6 +22,12 @@ QStringList ShippedFormatFileCandidates() {
     return {exe + name, exe + QStringLiteral("../share/framewright/") + name};
 }
 
+QString ShippedFormatFile() {
+    for (const QString& candidate : ShippedFormatFileCandidates())
+        if (QFileInfo(candidate).isFile()) return candidate;
+    return {};
+}
+
 bool InstallFormatFile(const QString& targetPath, QString* error) {
     auto fail = [error](const QString& why) {
         if (error) *error = why;
@@ -29,13 +35,7 @@ bool InstallFormatFile(const QString& targetPath, QString* error) {
     };
     QFileInfo target(targetPath);
     if (target.exists() || target.isSymLink()) return true;
-    QString source;
-    for (const QString& candidate : ShippedFormatFileCandidates()) {
-        if (QFileInfo(candidate).isFile()) {
-            source = candidate;
-            break;
-        }
-    }
+    const QString source = ShippedFormatFile();
     if (source.isEmpty())
         return fail(QStringLiteral("The shipped format file was not found (looked in %1).")
                         .arg(ShippedFormatFileCandidates().join(QStringLiteral(", "))));
@@ -75,14 +75,21 @@ bool InstallFormatFile(const QString& targetPath, QString* error) {
     return true;
 }
 
-bool EnsureFormatFileInstalled(QString* error) {
-    const QString folder = platform::AppDataFolder();
-    if (folder.isEmpty()) {
-        if (error)
-            *error = QStringLiteral("The application-data folder is unknown (no home folder).");
-        return false;
+bool EnsureFormatFileInstalled(QString* notice) {
+    TGlobalObject& global = GlobalObject();
+    const QString target = global.FormatFileName();
+    QString why;
+    if (platform::AppDataFolder().isEmpty())
+        why = QStringLiteral("The application-data folder is unknown (no home folder).");
+    else if (InstallFormatFile(target, &why))
+        return true;
+    const QString shipped = ShippedFormatFile();
+    if (!shipped.isEmpty()) {
+        global.SetFormatFileName(shipped);
+        why += QStringLiteral(" The shipped format file %1 is used.").arg(shipped);
     }
-    return InstallFormatFile(folder + QLatin1String(kFormatFileName), error);
+    if (notice) *notice = why;
+    return !shipped.isEmpty();
 }
 
 }  // namespace fw

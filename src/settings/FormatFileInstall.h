@@ -16,7 +16,16 @@ QStringList ShippedFormatFileCandidates();
 // when a file is in place afterwards; otherwise *error says why.
 bool InstallFormatFile(const QString& targetPath, QString* error);
 
-// InstallFormatFile for the application-data folder of this user.
-bool EnsureFormatFileInstalled(QString* error);
+// The first shipped format file that exists; empty when there is none.
+QString ShippedFormatFile();
+
+// InstallFormatFile for the global object's format file (the user's
+// application-data folder). When it cannot be installed there (a read-only
+// configuration folder, no home folder), the global object is pointed at the
+// shipped file itself: the profiles are then the shipped ones, never none.
+// True when the global object names an existing format file afterwards.
+// *notice (when given) says what went wrong with the user's copy, also when
+// the shipped file stands in for it. Needs the global object.
+bool EnsureFormatFileInstalled(QString* notice);
 
 }  // namespace fw

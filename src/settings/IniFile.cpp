@@ -8,6 +8,8 @@
 #define SI_IMPLEMENTATION
 #include <SimpleIni.h>
 
+#include "platform/FileNames.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -18,6 +20,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -42,7 +45,14 @@ LoadState LoadRaw(const QString& path, QByteArray* raw) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return LoadState::Unreadable;
     if (f.size() > kMaxFileSize) return LoadState::Unreadable;
-    *raw = f.read(kMaxFileSize + 1);
+    // In pieces of about the file's size: a read of the largest size allowed
+    // would set aside that much memory at every read of a few kilobytes.
+    const qint64 pieceSize = std::clamp<qint64>(f.size() + 1, 4096, qint64(1) << 20);
+    while (raw->size() <= kMaxFileSize) {
+        const QByteArray piece = f.read(pieceSize);
+        if (piece.isEmpty()) break;
+        raw->append(piece);
+    }
     if (raw->size() > kMaxFileSize || f.error() != QFileDevice::NoError) {
         raw->clear();
         return LoadState::Unreadable;
@@ -161,7 +171,9 @@ std::shared_ptr<const Ini> LoadForReading(const QString& path) {
 }
 
 // Names are written between brackets or before '='; characters that would
-// end them early or break the line are removed.
+// end them early or break the line are removed. A name is matched by its
+// bytes, which a hand-edited file need not have in UTF-8: names go to and
+// come from the file through the same lossless codec as file names.
 std::string CleanName(const QString& name, bool isSection) {
     QString n = name;
     n.remove(QLatin1Char('\r'));
@@ -171,7 +183,7 @@ std::string CleanName(const QString& name, bool isSection) {
         n.remove(QLatin1Char(']'));
     else
         n.remove(QLatin1Char('='));
-    return n.trimmed().toStdString();
+    return platform::EncodeFileName(n.trimmed()).toStdString();
 }
 
 std::string CleanValue(const QString& value) {
@@ -188,8 +200,14 @@ std::string CleanValue(const QString& value) {
 class WriteLock {
   public:
     explicit WriteLock(const QString& path) {
-        fd_ = ::open(QFile::encodeName(path + QStringLiteral(".lock")).constData(),
-                     O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        const QByteArray name = QFile::encodeName(path + QStringLiteral(".lock"));
+        // Never through a link: opening one with O_CREAT would create (or
+        // lock) whatever file it points to. A link there is not ours, so it
+        // makes way for a lock file of our own.
+        const int flags = O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW;
+        fd_ = ::open(name.constData(), flags, 0644);
+        if (fd_ < 0 && errno == ELOOP && ::unlink(name.constData()) == 0)
+            fd_ = ::open(name.constData(), flags, 0644);
         if (fd_ >= 0) {
             while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
             }
@@ -306,7 +324,7 @@ QStringList IniFile::ReadSection(const QString& section) const {
     ini->ini.GetAllKeys(CleanName(section, true).c_str(), keys);
     keys.sort(CSimpleIniA::Entry::LoadOrder());
     QStringList out;
-    for (const auto& k : keys) out.append(QString::fromUtf8(k.pItem));
+    for (const auto& k : keys) out.append(platform::DecodeFileName(QByteArray(k.pItem)));
     return out;
 }
 

@@ -1,4 +1,5 @@
 #include "app/ProgramOptions.h"
+#include "platform/FileNames.h"
 #include "settings/CommandLineStyle.h"
 
 #include "common/TestSupport.h"
@@ -23,6 +24,13 @@ TEST(ProgramOptions, FilesNamedBecomeAbsoluteRowsEvenWhenTheyLookLikeOptions) {
     EXPECT_EQ(RowFiles(options.files),
               (QStringList{cwd + "/a.mp4", "/media/b c.flv", cwd + "/d.mkv", cwd + "/-e.mp4",
                            cwd + "/--version"}));
+
+    // A name that is not UTF-8 keeps its bytes, so the row still names its file.
+    TProgramOptions latin;
+    const auto latinApp = MakeProgramCommandLine(&latin);
+    EXPECT_FALSE(ParseCommandLine(*latinApp, {"/old/lat\xe9.mp4"}).has_value());
+    ASSERT_EQ(RowFiles(latin.files).size(), 1);
+    EXPECT_EQ(platform::EncodeFileName(RowFiles(latin.files)[0]), QByteArray("/old/lat\xe9.mp4"));
 }
 
 TEST(ProgramOptions, AWindowNeedsADisplayOrAPlatform) {

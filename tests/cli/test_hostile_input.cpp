@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <cstdio>
 
 using fw::test::RunProgram;
 using fw::test::TempDir;
@@ -272,7 +274,9 @@ TEST(HostileInput, OutOfRangeRecordFieldsAreRefusedByEncode) {
 
 TEST(HostileInput, AnExtensionThatNamesFoldersIsRefused) {
     REQUIRE_CLI();
-    for (const char* ext : {"mp4/../../escape", "../escape", "mp4/x", "..\\escape"}) {
+    // An empty or dotted extension would end the name in "." or hold "..".
+    for (const char* ext :
+         {"mp4/../../escape", "../escape", "mp4/x", "..\\escape", "", ".", ".mp4"}) {
         SCOPED_TRACE(ext);
         Workspace w;
         w.Format(QString("[formatInfo102]\nFormat=mp4\nFileExt=%1\n").arg(ext));
@@ -424,4 +428,288 @@ TEST(RunawayFixture, InterruptStopsTheConversion) {
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 1);
     EXPECT_TRUE(Entries(w.out).isEmpty()) << Entries(w.out).join(' ').toStdString();
+}
+
+namespace {
+
+// Whether the folder holds a name with exactly these bytes (Qt cannot list a
+// name that is not UTF-8).
+bool HasName(const QString& folder, const QByteArray& name) {
+    struct stat st {};
+    return ::lstat((QFile::encodeName(folder) + "/" + name).constData(), &st) == 0;
+}
+
+QByteArray ReadBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+// Formats whose muxer opens files of its own (segments and playlists,
+// numbered pictures) would write them straight into place under names of
+// its choosing: refused by name, before anything is written or replaced.
+TEST(HostileInput, FormatsThatWriteFilesOfTheirOwnAreRefused) {
+    REQUIRE_CLI();
+    Workspace w;
+    // What such muxers have overwritten before: fixed segment names, and the
+    // names derived from a playlist's.
+    const QStringList kept{"init-stream0.m4s", "chunk-stream0-00001.m4s", "x0.ts", ".x.m3u80.ts"};
+    for (const QString& name : kept) {
+        QFile f(w.out + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("theirs");
+    }
+    struct Case {
+        const char* output;
+        const char* format;  // FileFormat, or empty to go by the name
+        const char* named;
+    } cases[] = {
+        {"x.mpd", "dash", "'dash'"},     {"x.m3u8", "", "'hls'"},
+        {"x.m3u8", "hls", "'hls'"},      {"x%d.ts", "segment", "'segment'"},
+        {"img%03d.png", "", "'image2'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.output) + " " + c.format);
+        QStringList args{"encode", w.clip, w.out + "/" + c.output, "--out", "VideoCodec=mpeg4"};
+        if (*c.format) args << "--out" << QString("FileFormat=") + c.format;
+        const auto r = w.Run(args);
+        EXPECT_EQ(r.exitCode, 1) << r.out.toStdString() << r.err.toStdString();
+        EXPECT_TRUE(
+            r.err.contains(QString("Output format ") + c.named + " writes files of its own"))
+            << r.err.toStdString();
+        QStringList expected = kept;
+        expected.sort();
+        EXPECT_EQ(Entries(w.out), expected);
+    }
+    for (const QString& name : kept)
+        EXPECT_EQ(ReadBytes(w.out + "/" + name), "theirs") << name.toStdString();
+
+    // A profile whose extension makes the library pick such a format.
+    w.Format("[formatInfo102]\nFormat=null\nFileExt=m3u8\n");
+    w.Settings(Mpeg4Settings("paraVideoSize", "160x120"));
+    const auto r = w.Run({"convert", w.clip, "--output-dir", w.out});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.out.contains("Output format 'hls' writes files of its own"))
+        << r.out.toStdString();
+    EXPECT_EQ(Entries(w.out).size(), kept.size());
+}
+
+// Three conversions of one file at once, with a folder that has the second
+// name: each gets a file of its own, the folder is passed over, and the dry
+// run never names the folder either.
+TEST(HostileInput, AFolderTakesItsNameInARaceAsAFileWould) {
+    REQUIRE_CLI();
+    Workspace w;
+    w.Settings(Mpeg4Settings("paraVideoSize", "160x120"));
+    QDir().mkpath(w.out + "/clip_(new_1).mp4");
+    QProcess runs[3];
+    for (QProcess& p : runs) w.Start(p, {"convert", w.clip, "--output-dir", w.out});
+    for (QProcess& p : runs) {
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 0)
+            << p.readAllStandardOutput().toStdString() << p.readAllStandardError().toStdString();
+    }
+    EXPECT_EQ(Entries(w.out), (QStringList{"clip_(new).mp4", "clip_(new_1).mp4", "clip_(new_2).mp4",
+                                           "clip_(new_3).mp4"}));
+    EXPECT_TRUE(QFileInfo(w.out + "/clip_(new_1).mp4").isDir());
+
+    QFile::rename(w.out + "/clip_(new).mp4", w.out + "/moved.mp4");
+    QDir().rmdir(w.out + "/clip_(new_1).mp4");
+    QDir().mkpath(w.out + "/clip_(new).mp4");
+    const auto r = w.Run({"options", w.clip, "--output-dir", w.out});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("FileName=" + w.out + "/clip_(new_1).mp4\n")) << r.out.toStdString();
+}
+
+// A profile code that no format file defines would convert with defaults
+// that suit no profile (an audio-only file at a whisper of a volume).
+TEST(HostileInput, AProfileNoFormatFileDefinesIsRefused) {
+    REQUIRE_CLI();
+    Workspace w;
+    for (const char* command : {"convert", "options"}) {
+        const auto r = w.Run({command, w.clip, "--profile", "999", "--output-dir", w.out});
+        EXPECT_EQ(r.exitCode, 2) << command;
+        EXPECT_TRUE(r.err.contains("--profile 999: the format file defines no such profile"))
+            << r.err.toStdString();
+    }
+    w.Settings("[settings]\nFormatCode=999\n");
+    const auto r = w.Run({"convert", w.clip, "--output-dir", w.out});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.out.contains("failed: " + w.clip + ": The format file defines no profile 999"))
+        << r.out.toStdString();
+    EXPECT_TRUE(Entries(w.out).isEmpty());
+}
+
+// Where the user's format file cannot be installed (here the configuration
+// folder is a file, which stops root as well as anyone), the shipped one is
+// read in its place: the first conversion is the shipped first profile's
+// video, not sound alone.
+TEST(HostileInput, TheShippedProfilesStandInWhenNoneCanBeInstalled) {
+    REQUIRE_CLI();
+    Workspace w;
+    const QString notAFolder = w.dir.File("config-file");
+    QFile(notAFolder).open(QIODevice::WriteOnly);
+    const auto r = RunProgram(Cli(), {"convert", w.clip, "--output-dir", w.out}, 60000,
+                              {"XDG_CONFIG_HOME=" + notAFolder, "HOME=" + w.dir.File("home")});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("The shipped format file")) << r.err.toStdString();
+    const QStringList files = QDir(w.out).entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    const auto probe = fw::test::Ffprobe(w.out + "/" + files[0]);
+    EXPECT_EQ(probe.value("stream.0.codec_type"), "video");
+    EXPECT_EQ(probe.value("stream.0.codec_name"), "h264");
+}
+
+// A name from an old disk, in Latin-1: every command reads it, the output
+// carries its bytes, and the lines name it readably, whatever the locale.
+TEST(HostileInput, NamesThatAreNotUtf8WorkInEveryCommand) {
+    REQUIRE_CLI();
+    Workspace w;
+    w.Settings(Mpeg4Settings("paraVideoSize", "160x120"));
+    const QByteArray source = QFile::encodeName(w.dir.Path()) + "/lat\xe9.mp4";
+    ASSERT_EQ(::rename(QFile::encodeName(w.clip).constData(), source.constData()), 0);
+    const QString shown = QString::fromUtf8("lat\xc3\xa9");
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        const QString folder = w.out + "/" + locale;  // Qt could not empty it again
+        QDir().mkpath(folder);
+        const QByteArray out = QFile::encodeName(folder);
+        QStringList env = w.Env();
+        env << QString("LC_ALL=") + locale;
+        auto run = [&](const QList<QByteArray>& args) {
+            return fw::test::RunProgramBytes(QFile::encodeName(Cli()), args, 60000, env);
+        };
+        auto r = run({"probe", source});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains("/" + shown + ".mp4\n")) << r.out.toStdString();
+
+        r = run({"options", source, "--output-dir", out});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains("FileName=" + folder + "/" + shown + "_(new).mp4\n"))
+            << r.out.toStdString();
+
+        r = run({"convert", source, "--output-dir", out});
+        EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains(shown + ".mp4 -> " + folder + "/" + shown + "_(new).mp4"))
+            << r.out.toStdString();
+        EXPECT_TRUE(HasName(folder, "lat\xe9_(new).mp4"));
+
+        r = run({"encode", source, out + "/\xe9ncoded.mp4", "--out", "VideoCodec=mpeg4"});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_TRUE(HasName(folder, "\xe9ncoded.mp4"));
+
+        r = run({"snapshot", source, "--time", "0.5", "-o", out + "/p\xe9.bmp"});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_TRUE(HasName(folder, "p\xe9.bmp"));
+    }
+}
+
+TEST(HostileInput, SecondsThatAreNoNumberOfSecondsAreRefused) {
+    REQUIRE_CLI();
+    Workspace w;
+    struct Case {
+        const char* option;
+        const char* value;
+    } cases[] = {{"--trim-start", "nan"},   {"--trim-start", "9.3e12"}, {"--trim-start", "inf"},
+                 {"--trim-start", "-1"},    {"--trim-start", "1s"},     {"--trim-length", "nan"},
+                 {"--trim-length", "1e300"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.option) + " " + c.value);
+        const auto r = w.Run({"convert", w.clip, "--output-dir", w.out, c.option, c.value});
+        EXPECT_EQ(r.exitCode, 2) << r.out.toStdString();
+        EXPECT_TRUE(r.err.contains(c.option)) << r.err.toStdString();
+    }
+    const auto r = w.Run({"snapshot", w.clip, "--time", "nan", "-o", w.out + "/x.bmp"});
+    EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
+    EXPECT_TRUE(Entries(w.out).isEmpty());
+}
+
+// A source name near the file system's limit: the output name keeps the tag
+// and the extension and gives up the end of the stem.
+TEST(HostileInput, ALongSourceNameIsShortenedToFit) {
+    REQUIRE_CLI();
+    Workspace w;
+    w.Settings(Mpeg4Settings("paraVideoSize", "160x120"));
+    const QString source = w.dir.File(QString(251, 'a') + ".mp4");
+    ASSERT_TRUE(QFile::copy(w.clip, source));
+    const auto r = w.Run({"convert", source, "--output-dir", w.out});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+    const QStringList files = Entries(w.out);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(files[0], QString(245, 'a') + "_(new).mp4");
+}
+
+// A folder given on the command line is the only one used: the stored
+// default folder is not made on the way.
+TEST(HostileInput, AnOutputFolderGivenLeavesTheDefaultFolderAlone) {
+    REQUIRE_CLI();
+    Workspace w;
+    w.Settings(Mpeg4Settings("paraVideoSize", "160x120"));
+    for (const char* command : {"options", "convert"}) {
+        const auto r = w.Run({command, w.clip, "--output-dir", w.out});
+        EXPECT_EQ(r.exitCode, 0) << command << r.err.toStdString();
+    }
+    EXPECT_TRUE(Entries(w.dir.File("home")).isEmpty())
+        << Entries(w.dir.File("home")).join(' ').toStdString();
+}
+
+// snapshot -o replaces what has the name; a link there is replaced itself,
+// and the file it points to stays as it was.
+TEST(HostileInput, SnapshotReplacesALinkNeverItsTarget) {
+    REQUIRE_CLI();
+    Workspace w;
+    const QString target = w.dir.File("precious.bmp");
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("keep me");
+    }
+    ASSERT_TRUE(QFile::link(target, w.out + "/x.bmp"));
+    const auto r = w.Run({"snapshot", w.clip, "--time", "0.5", "-o", w.out + "/x.bmp"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(ReadBytes(target), "keep me");
+    const QFileInfo written(w.out + "/x.bmp");
+    EXPECT_FALSE(written.isSymLink());
+    EXPECT_TRUE(ReadBytes(written.filePath()).startsWith("BM"));
+    EXPECT_EQ(Entries(w.out), QStringList{"x.bmp"});
+}
+
+// Work whose pictures cannot fit in the free memory is refused before it
+// starts, with the figures. The free memory is set by an address-space limit
+// (prlimit), which the sanitizers' own reservations would exceed.
+TEST(HostileInput, WorkThatCannotFitInTheFreeMemoryIsRefusedWithTheFigure) {
+    REQUIRE_CLI();
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than any limit allows";
+#endif
+    Workspace w;
+    const QString picture = w.dir.File("huge.png");
+    const auto made =
+        RunProgram("ffmpeg", {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
+                              "color=c=gray:s=12000x12000", "-frames:v", "1", picture});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    auto limited = [&](const QStringList& args) {
+        return RunProgram("prlimit", QStringList{"--as=1500000000", Cli()} + args, 60000, w.Env());
+    };
+    if (limited({"--help"}).exitCode != 0) GTEST_SKIP() << "prlimit cannot run the program here";
+
+    auto r = limited({"encode", w.clip, w.out + "/big.mp4", "--out", "VideoCodec=libx264", "--out",
+                      "FrameSize=8192x8192"});
+    const QRegularExpression figures(
+        " needs about [0-9.]+ GB of memory, but only [0-9.]+ [MG]B are free");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("A conversion to 8192x8192 with libx264 needs about"))
+        << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(figures)) << r.err.toStdString();
+    r = limited({"snapshot", picture, "--time", "0", "-o", w.out + "/x.bmp"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("A snapshot of a 12000x12000 picture needs about"))
+        << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(figures)) << r.err.toStdString();
+    EXPECT_TRUE(Entries(w.out).isEmpty()) << Entries(w.out).join(' ').toStdString();
+
+    // Work of the usual size goes on under the same limit.
+    r = limited({"encode", w.clip, w.out + "/small.mp4", "--out", "VideoCodec=libx264"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
 }

@@ -13,7 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <vector>
 
 namespace fw::test {
 
@@ -58,7 +65,12 @@ UnprivilegedRun RunCurrentTestUnprivileged() {
 TempDir::TempDir() : dir_(std::make_unique<QTemporaryDir>(QDir::tempPath() + "/fwtest-XXXXXX")) {
     EXPECT_TRUE(dir_->isValid());
 }
-TempDir::~TempDir() = default;
+TempDir::~TempDir() {
+    // By the names' bytes: Qt cannot see (so would leave) names that are not UTF-8.
+    std::error_code ignored;
+    std::filesystem::remove_all(
+        std::filesystem::path(QFile::encodeName(dir_->path()).toStdString()), ignored);
+}
 QString TempDir::Path() const {
     return dir_->path();
 }
@@ -94,6 +106,70 @@ ProgramResult RunProgram(const QString& program, const QStringList& args, int ti
     r.exitCode = p.exitCode();
     r.out = QString::fromUtf8(p.readAllStandardOutput());
     r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+ProgramResult RunProgramBytes(const QByteArray& program, const QList<QByteArray>& args,
+                              int timeoutMs, const QStringList& extraEnv) {
+    ProgramResult r;
+    int out[2], err[2];
+    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return r;
+    // Everything the child needs is made before the fork.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString& kv : extraEnv)
+        environment.insert(kv.section('=', 0, 0), kv.section('=', 1));
+    std::vector<QByteArray> envStore;
+    for (const QString& kv : environment.toStringList()) envStore.push_back(kv.toUtf8());
+    std::vector<char*> envp;
+    for (QByteArray& kv : envStore) envp.push_back(kv.data());
+    envp.push_back(nullptr);
+    std::vector<char*> argv{const_cast<char*>(program.constData())};
+    for (const QByteArray& a : args) argv.push_back(const_cast<char*>(a.constData()));
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(out[1], 1);
+        ::dup2(err[1], 2);
+        ::execvpe(program.constData(), argv.data(), envp.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    ::close(err[1]);
+    QByteArray outData, errData;
+    QElapsedTimer clock;
+    clock.start();
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    int open = 2;
+    while (open > 0 && clock.elapsed() < timeoutMs) {
+        if (::poll(fds, 2, 100) <= 0) continue;
+        for (pollfd& f : fds) {
+            if (f.fd < 0 || !(f.revents & (POLLIN | POLLHUP))) continue;
+            char buffer[4096];
+            const ssize_t n = ::read(f.fd, buffer, sizeof buffer);
+            if (n > 0) {
+                (f.fd == out[0] ? outData : errData).append(buffer, n);
+            } else {
+                ::close(f.fd);
+                f.fd = -1;
+                --open;
+            }
+        }
+    }
+    for (const pollfd& f : fds)
+        if (f.fd >= 0) ::close(f.fd);
+    int status = 0;
+    if (open > 0) {
+        ::kill(child, SIGKILL);
+        r.crashed = true;
+        r.err = "timed out: " + QString::fromUtf8(program);
+    }
+    ::waitpid(child, &status, 0);
+    if (!r.crashed) {
+        r.crashed = !WIFEXITED(status);
+        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.err = QString::fromUtf8(errData);
+    }
+    r.out = QString::fromUtf8(outData);
     return r;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -58,6 +59,12 @@ struct ProgramResult {
 // Runs a program with arguments (no shell) and waits at most timeoutMs.
 ProgramResult RunProgram(const QString& program, const QStringList& args, int timeoutMs = 120000,
                          const QStringList& extraEnv = {});
+
+// RunProgram with the arguments as bytes, passed on exactly (QProcess would
+// encode them as UTF-8, and a name that is not UTF-8 could not be passed).
+// The output is decoded as UTF-8.
+ProgramResult RunProgramBytes(const QByteArray& program, const QList<QByteArray>& args,
+                              int timeoutMs = 120000, const QStringList& extraEnv = {});
 
 // Root reads and writes everything, so tests about permissions run their body
 // again in a child of the test program as the unprivileged user nobody

@@ -4,6 +4,7 @@
 // process that died.
 #include "EngineTestUtil.h"
 #include "engine/OutputFile.h"
+#include "platform/FileNames.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -80,7 +81,7 @@ TEST_P(OutputFileKinds, ANameTakenMeanwhileIsKeptAndAnotherCanBeTried) {
         ASSERT_TRUE(file.Create(name, &error, needsName)) << error.toStdString();
         WriteFile(QFile::decodeName(file.TemporaryName()), "ours");
         WriteFile(name, "theirs");
-        EXPECT_TRUE(TOutputFile::Taken(name));
+        EXPECT_TRUE(platform::NameTaken(name));
         EXPECT_EQ(file.CommitAs(name, &error), TOutputFile::TCommit::Taken);
         // Another name, but never one outside the folder.
         EXPECT_EQ(file.CommitAs(dir.File("sub/other.mp4"), &error), TOutputFile::TCommit::Failed);
@@ -105,6 +106,19 @@ INSTANTIATE_TEST_SUITE_P(Engine, OutputFileKinds, ::testing::Values(false, true)
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? "Named" : "Unnamed";
                          });
+
+// A final name at the file system's limit still gets its named temporary
+// (the part of its name taken from the final name is shortened) and commits.
+TEST(OutputFile, ANameAtTheLimitGetsATemporaryThatFits) {
+    TempDir dir;
+    const QString name = dir.File(QString(251, 'n') + ".mp4");
+    TOutputFile file;
+    QString error;
+    ASSERT_TRUE(file.Create(name, &error, true)) << error.toStdString();
+    EXPECT_LE(QFileInfo(QFile::decodeName(file.TemporaryName())).fileName().toUtf8().size(), 255);
+    ASSERT_TRUE(file.Commit(&error)) << error.toStdString();
+    EXPECT_EQ(FilesIn(dir.Path()), QStringList{QFileInfo(name).fileName()});
+}
 
 TEST(OutputFile, MissingFolderCreatesNothing) {
     TempDir dir;

@@ -7,10 +7,12 @@
 #include "app/WinSkins.h"
 #include "app/WinTaskList.h"
 #include "engine/FFmpegException.h"
+#include "platform/FileNames.h"
 #include "profiles/WinFormatList.h"
 #include "widgets/WinErrorHandler.h"
 
 #include <QCheckBox>
+
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMimeData>
@@ -18,6 +20,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
+#include <cstdio>
 
 namespace fw::test {
 namespace {
@@ -292,6 +295,31 @@ TEST_F(GuiTest, AddSkipsFoldersAndDuplicatesAndAcceptsDrops) {
     // Files named on the command line go the same way, too.
     frm->AddFiles({a, dir.File("missing.flv")});
     EXPECT_EQ(frm->Tasks().Count(), 4);
+}
+
+// A file whose name is not UTF-8 (Latin-1, from an old disk) dropped on the
+// list: the URL's bytes reach the engine, and the list shows the name readably.
+TEST_F(GuiTest, ADroppedNameThatIsNotUtf8IsAddedAndShownReadably) {
+    const QByteArray bytes = QFile::encodeName(dir.Path()) + "/lat\xe9.mp4";
+    const QString clip =
+        MakeClip(dir.File("plain.mp4"), {.width = 160, .height = 120, .seconds = 1.0});
+    ASSERT_EQ(::rename(QFile::encodeName(clip).constData(), bytes.constData()), 0);
+    StartWindow();
+    QMimeData mime;
+    mime.setUrls({QUrl::fromEncoded("file://" + bytes.toPercentEncoding("/"))});
+    QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QApplication::sendEvent(frm->lvFiles->viewport(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QApplication::sendEvent(frm->lvFiles->viewport(), &drop);
+    ASSERT_EQ(frm->Tasks().Count(), 1) << "the dropped file was not added";
+    EXPECT_EQ(platform::EncodeFileName(frm->Tasks().Row(0).Caption), bytes);
+    EXPECT_EQ(frm->lvFiles->model()->index(0, 0).data().toString(),
+              platform::DisplayFileName(platform::DecodeFileName(bytes)));
+    EXPECT_TRUE(frm->lvFiles->model()->index(0, 0).data().toString().endsWith(
+        QString::fromUtf8("lat\xc3\xa9.mp4")));
+    EXPECT_EQ(frm->lvFiles->model()->index(0, 3).data().toString(),
+              QString::fromUtf8("lat\xc3\xa9_(new)_ipod.mp4"));
 }
 
 TEST_F(GuiTest, CloseQueryAsksAndSavesTheCatalogueState) {

@@ -39,9 +39,10 @@ TEST_F(OutputPathTest, TagsCountUpAndReuseGaps) {
     EXPECT_EQ(BuildOutputPath("/v/clip.flv", ".swf", prompts), out + "/clip_(new_1).swf");
     WriteText(out + "/clip_(new_1).swf", "x");
     EXPECT_EQ(BuildOutputPath("/v/clip.flv", ".swf", prompts), out + "/clip_(new_3).swf");
-    // A folder of that name does not count; a dangling link does.
+    // A folder of that name takes it as a file would (the commit could never
+    // use it), and so does a dangling link.
     QDir().mkpath(out + "/clip_(new_3).swf");
-    EXPECT_EQ(BuildOutputPath("/v/clip.flv", ".swf", prompts), out + "/clip_(new_3).swf");
+    EXPECT_EQ(BuildOutputPath("/v/clip.flv", ".swf", prompts), out + "/clip_(new_4).swf");
     QFile::link(out + "/nowhere", out + "/a_(new).mp4");
     EXPECT_EQ(BuildOutputPath("/v/a.flv", ".mp4", prompts), out + "/a_(new_1).mp4");
     EXPECT_TRUE(prompts.messages.isEmpty());
@@ -78,9 +79,9 @@ TEST_F(OutputPathTest, NamesAndSuffixes) {
 
 TEST_F(OutputPathTest, ExtensionsArePlainNamesAndNamesStayInTheFolder) {
     const std::pair<const char*, bool> exts[] = {
-        {"mp4", true},     {"tar.gz", true}, {"", true},     {"mp4/../../escape", false},
-        {"../x", false},   {"..", false},    {"a/b", false}, {"..\\x", false},
-        {"mp4\nx", false},
+        {"mp4", true},   {"tar.gz", true}, {"", false},      {".", false},
+        {".mp4", false}, {"mp4.", false},  {"..", false},    {"mp4/../../escape", false},
+        {"../x", false}, {"a/b", false},   {"..\\x", false}, {"mp4\nx", false},
     };
     for (const auto& [ext, plain] : exts) EXPECT_EQ(IsPlainFileExt(ext), plain) << ext;
 
@@ -99,6 +100,27 @@ TEST_F(OutputPathTest, ExtensionsArePlainNamesAndNamesStayInTheFolder) {
     EXPECT_TRUE(BuildOutputPathIn(out, "/v/clip.flv", "_ipod.mp4/../x", &error).isEmpty());
     EXPECT_FALSE(error.isEmpty());
     EXPECT_TRUE(QDir(out).isEmpty());
+}
+
+// A source name near the file system's limit: the tag and the extension
+// stay, the stem gives way.
+TEST_F(OutputPathTest, LongSourceNamesAreShortenedToFit) {
+    QDir().mkpath(out);
+    const QString stem(251, QLatin1Char('x'));
+    const QString first = UniqueOutputPath(out, "/v/" + stem + ".mp4", ".mp4");
+    const QString name = QFileInfo(first).fileName();
+    EXPECT_EQ(name.size(), 255);
+    EXPECT_TRUE(name.endsWith("x_(new).mp4")) << name.toStdString();
+    WriteText(first, "x");
+    ASSERT_TRUE(QFileInfo::exists(first)) << "the name fits the file system";
+    const QString second =
+        QFileInfo(UniqueOutputPath(out, "/v/" + stem + ".mp4", ".mp4")).fileName();
+    EXPECT_EQ(second.size(), 255);
+    EXPECT_TRUE(second.endsWith("x_(new_1).mp4")) << second.toStdString();
+    // An extension that cannot fit at all gives no name, and says why.
+    QString error;
+    EXPECT_TRUE(UniqueOutputPath(out, "/v/a.mp4", "." + QString(300, 'e'), {}, &error).isEmpty());
+    EXPECT_TRUE(error.contains("too long")) << error.toStdString();
 }
 
 TEST_F(OutputPathTest, MissingFolderIsCreated) {

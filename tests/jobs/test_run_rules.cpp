@@ -2,6 +2,7 @@
 // operations, without an engine.
 #include "jobs/ConversionRun.h"
 #include "jobs/TaskList.h"
+#include "platform/FileNames.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,9 @@ TEST(ProgressTexts, LabelsOfTheProgressWindow) {
     ASSERT_GT(longPath.size(), 50);
     EXPECT_EQ(ShortenedFileName(longPath), longPath.left(44) + "...flv");
     EXPECT_EQ(ShortenedFileName(QString(60, 'a')), QString(44, 'a') + "..");
+    // A name that is not UTF-8 is shown readably.
+    EXPECT_EQ(ShortenedFileName(platform::DecodeFileName("/v/lat\xe9.flv")),
+              QString::fromUtf8("/v/lat\xc3\xa9.flv"));
 }
 
 TEST(ProgressTexts, PrioritySetting) {

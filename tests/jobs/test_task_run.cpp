@@ -4,6 +4,7 @@
 #include "engine/Encoder.h"
 #include "jobs/ConversionRun.h"
 #include "jobs/TaskList.h"
+#include "platform/FileNames.h"
 #include "platform/Prompts.h"
 #include "settings/IniFile.h"
 
@@ -13,6 +14,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -105,6 +107,35 @@ TEST(RunStart, MapsTasksToCheckedRowsAndRefusesWhatCannotRun) {
     EXPECT_EQ(run.RefusedRows[0].first, 0);
     EXPECT_EQ(f.list.Row(0).Progress, "Failed");
     EXPECT_FALSE(f.list.Row(0).FailReason.isEmpty());
+}
+
+// The stored profile has no section in the format file: every choice would
+// fall back to defaults that suit no profile, so the row is refused instead.
+TEST(RunStart, AStoredProfileTheFormatFileLacksRefusesTheRow) {
+    RunFixture f;
+    ASSERT_EQ(f.list.AddFiles({f.Clip("a.mp4")}, f.encoder, f.prompts), 1);
+    SettingsIni().WriteInteger("settings", "FormatCode", 102);
+    const TRunStart run = StartRun(f.list, f.encoder, f.prompts);
+    EXPECT_FALSE(run.Started);
+    ASSERT_EQ(run.RefusedRows.size(), 1);
+    EXPECT_EQ(run.RefusedRows[0].second, "The format file defines no profile 102");
+    EXPECT_FALSE(QFileInfo::exists(f.out + "/a_(new).mp4"));
+}
+
+// A source whose name is not UTF-8 is listed, shown readably, and converts to
+// an output whose name carries the same bytes.
+TEST(RunStart, ANameThatIsNotUtf8KeepsItsBytes) {
+    RunFixture f;
+    const QByteArray bytes = QFile::encodeName(f.env.dir.Path()) + "/lat\xe9.mp4";
+    ASSERT_EQ(::rename(QFile::encodeName(f.Clip("plain.mp4")).constData(), bytes.constData()), 0);
+    const QString source = platform::DecodeFileName(bytes);
+    ASSERT_EQ(f.list.AddFiles({source}, f.encoder, f.prompts), 1);
+    EXPECT_EQ(platform::DisplayFileName(f.list.Row(0).Destination),
+              QString::fromUtf8("lat\xc3\xa9_(new)_ipod.swf"));
+    const TRunStart run = StartRun(f.list, f.encoder, f.prompts);
+    ASSERT_TRUE(run.Started) << run.RefusedRows.value(0).second.toStdString();
+    EXPECT_EQ(platform::EncodeFileName(run.OutputPaths[0]),
+              QFile::encodeName(f.out) + "/lat\xe9_(new).swf");
 }
 
 TEST(RunStart, NothingCheckedOnlyWarns) {

@@ -139,6 +139,28 @@ TEST_F(FormatList, ChoosingInTheDialogWritesNothing) {
     EXPECT_FALSE(settings.ValueExists("settings", "FormatName"));
 }
 
+// An entry that the format file has no section for cannot be chosen in either
+// window: a conversion with it would have no profile to follow.
+TEST_F(FormatList, EntriesTheFormatFileLacksCannotBeChosen) {
+    IniFile format(tmp.File("f.ini"));
+    format.WriteString("formatInfo102", "FileExt", "mp4");
+    settings.WriteValues("lstformat", {{"1", "1"}});
+    model.Build(settings, &format);
+    model.ToggleCategory(model.RowOfText("General Video formates"));  // rows made after the build
+    const int mpeg4 = model.RowOfText("MPEG-4 Video (*.mp4)");
+    const int h264 = model.RowOfText("H.264/MPEG-4 AVC Video (*.mp4)");
+    EXPECT_TRUE(model.EntryDefined(mpeg4));
+    EXPECT_FALSE(model.EntryDefined(h264));
+    EXPECT_FALSE(model.EntryDefined(0));  // a header
+
+    EXPECT_FALSE(model.ChooseEntryInMainWindow(h264, settings));
+    EXPECT_FALSE(model.ChooseEntryInDialog(h264).has_value());
+    EXPECT_FALSE(settings.ValueExists("settings", "FormatCode"));
+    EXPECT_EQ(model.BoxText(), FormatListModel::DefaultFormatName());
+    EXPECT_TRUE(model.ChooseEntryInMainWindow(mpeg4, settings));
+    EXPECT_EQ(settings.ReadInteger("settings", "FormatCode", -1), 102);
+}
+
 TEST_F(FormatList, UnknownStoredNameIsShownWithNoCurrentRow) {
     settings.WriteValues("lstformat", {{"0", "0"}, {"1", "0"}, {"2", "0"}});
     settings.WriteString("settings", "FormatName", "Something else");

@@ -154,9 +154,27 @@ TEST(FormatFileInstall, CopiesTheShippedFileOnlyWhenMissing) {
 
 TEST(FormatFileInstall, EnsureInstallsIntoTheApplicationDataFolder) {
     AppEnv env;
-    QString error;
-    ASSERT_TRUE(EnsureFormatFileInstalled(&error)) << error.toStdString();
+    QString notice;
+    ASSERT_TRUE(EnsureFormatFileInstalled(&notice)) << notice.toStdString();
+    EXPECT_TRUE(notice.isEmpty());
+    EXPECT_EQ(GlobalObject().FormatFileName(), env.dir.File("config/orvextarnwellformat.ini"));
     EXPECT_TRUE(FormatIni().SectionExists("formatInfo0"));
+}
+
+// A configuration folder that cannot take the file (here a file stands in
+// its way, which stops root as well): the shipped file is read in place, so
+// the profiles are the shipped ones rather than none.
+TEST(FormatFileInstall, TheShippedFileStandsInWhenNoneCanBeInstalled) {
+    TempDir tmp;
+    WriteText(tmp.File("config"), "not a folder");
+    test::EnvScope config("XDG_CONFIG_HOME", tmp.File("config"));
+    test::EnvScope home("HOME", tmp.File("home"));
+    GlobalObjectScope global;
+    QString notice;
+    ASSERT_TRUE(EnsureFormatFileInstalled(&notice));
+    EXPECT_EQ(GlobalObject().FormatFileName(), ShippedFormatFile());
+    EXPECT_TRUE(notice.contains("The shipped format file")) << notice.toStdString();
+    EXPECT_TRUE(FormatIni().SectionExists("formatInfo1"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <fcntl.h>
@@ -258,6 +259,20 @@ TEST(IniFile, UnreadableFileIsNeverReplaced) {
     EXPECT_FALSE(ini.WriteString("settings", "mute", "1"));
     ::chmod(QFile::encodeName(tmp.File("s.ini")).constData(), 0600);
     EXPECT_EQ(ReadText(tmp.File("s.ini")), "[settings]\nvolume=12\n");
+}
+
+// The lock file is never opened through a link: a link in its place would
+// otherwise make every write create (and lock) the file it points to.
+TEST(IniFile, ALinkInPlaceOfTheLockIsNeverFollowed) {
+    TempDir tmp;
+    const QString path = tmp.File("settings.ini");
+    const QString elsewhere = tmp.File("elsewhere");
+    ASSERT_TRUE(QFile::link(elsewhere, path + ".lock"));
+    IniFile ini(path);
+    ASSERT_TRUE(ini.WriteString("settings", "key", "value"));
+    EXPECT_EQ(ini.ReadString("settings", "key", ""), "value");
+    EXPECT_FALSE(QFileInfo::exists(elsewhere));
+    EXPECT_FALSE(QFileInfo(path + ".lock").isSymLink());
 }
 
 TEST(IniFile, ConcurrentThreadsLoseNoKeys) {
