@@ -62,6 +62,15 @@ make_clip ps_mpeg2_mp2.mpg -c:v mpeg2video -c:a mp2 -f vob
 make_clip ts_h264_aac.ts -c:v libx264 -preset ultrafast -c:a aac
 make_clip avi_mjpeg_pcm.avi -c:v mjpeg -pix_fmt yuvj420p -c:a pcm_s16le
 make_clip mkv_mpeg4_vorbis.mkv -c:v mpeg4 -c:a libvorbis
+# An intact clip must convert, or every convert run below would be a "clean"
+# failure that tries nothing (a program without its format file, say).
+if ! timeout -k 5 "$timeout_s" "$cli" convert "$work/base/mp4_mpeg4_aac.mp4" \
+    --output-dir "$work/out" > "$work/stdout" 2>&1; then
+  echo "convert of an intact clip failed; nothing would be tried:" >&2
+  cat "$work/stdout" >&2
+  exit 2
+fi
+rm -rf "${work:?}/out/"*
 
 # ---- mutations
 # Random numbers come from the shell's $RANDOM, seeded once; subshells reseed
