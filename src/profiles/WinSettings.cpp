@@ -407,7 +407,10 @@ bool TfrmSettings::ChoicesConvertible() {
 // ---------------------------------------------------------------- buttons
 
 void TfrmSettings::btnOkClick() {
-    RunPendingExits();
+    // A box left by the press on Ok is judged here, on what the user typed:
+    // its leave check, still waiting when press and release come together,
+    // would put the fallback in first and let it be stored unseen.
+    pendingExits_.clear();
     if (!ChoicesConvertible()) return;
     const int code = CurrentCode();
     IniFile settings = SettingsIni();
