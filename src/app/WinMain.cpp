@@ -935,6 +935,7 @@ void TfrmMain::btnStartClick() {
     if (tasks_.CheckedCount() > 0) imgbtnStopClick();
     run_ = StartRun(tasks_, *CCAVC, prompts_);
     RefreshList();
+    for (const auto& [row, reason] : run_.RefusedRows) LogFailure(row);
     if (!run_.Started) {
         // Every checked row was refused: say so, since no progress window follows.
         if (!run_.RefusedRows.isEmpty()) {
@@ -992,6 +993,7 @@ void TfrmMain::CCAVCTerminate(const engine::TTerminateInfo& info) {
         r.FailReason =
             info.ErrorText.isEmpty() ? QString("The conversion failed.") : info.ErrorText;
         RowChanged(row);
+        LogFailure(row);
         return;
     }
     if (!info.Finished) return;  // stopped: the row keeps its last percentage
@@ -1015,6 +1017,12 @@ void TfrmMain::CCAVCCustomHook(engine::THookInfo& info) {
 // Engine messages are queued to the window's thread, but a caller that turns
 // that off would have them on the conversion threads; the log memo is written
 // on the window's own thread either way.
+// The log names the file, where the engine's own line only counts tasks.
+void TfrmMain::LogFailure(int row) {
+    const TTaskRow& r = tasks_.Row(row);
+    mmoLog->appendPlainText(QString("%1: failed: %2").arg(r.Caption, r.FailReason));
+}
+
 void TfrmMain::CCAVCLog(const QString& line) {
     QMetaObject::invokeMethod(
         this,

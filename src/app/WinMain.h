@@ -140,6 +140,8 @@ class TfrmMain : public QMainWindow {
     void CCAVCTerminate(const engine::TTerminateInfo& info);
     void CCAVCCustomHook(engine::THookInfo& info);
     void CCAVCLog(const QString& line);
+    // A failed row's file and reason, into the log.
+    void LogFailure(int row);
 
     static QString SupportAddress();
     static QString OpenDialogFilter();
