@@ -161,7 +161,6 @@ class TfrmMain : public QMainWindow {
     bool HasSelectedRow() const;
     void EnableRunButtons();
     void OpenAddress(const QString& address);
-    void BindKeyboard();
     void BindEncoderEvents();
     void DetachEncoderEvents();
     void PlayFromTheList();
@@ -204,7 +203,6 @@ class TfrmMain : public QMainWindow {
     QToolButton* btnStart = nullptr;
     QToolButton* btnExit = nullptr;
     QToolButton* SpeedButton1 = nullptr;
-    QAction* actStart = nullptr;  // Alt+S, the key of both "&Start" buttons
     TTaskListView* lvFiles = nullptr;
     TTaskItemModel* lvFilesModel = nullptr;
     QGroupBox* suiGroupBox1 = nullptr;

@@ -183,12 +183,13 @@ void TfrmSettings::BuildControls() {
         auto* b = new QPushButton(text, this);
         b->setObjectName(name);
         b->setGeometry(left, 324, 80, 27);
-        b->setAutoDefault(false);  // Enter in a box does not close the dialog
+        b->setAutoDefault(false);  // the focus never makes a button the default
         return b;
     };
     btnDefault = button("btnDefault", "&Default", 169);
     btnOk = button("btnOk", "&Ok", 265);
     btnCancel = button("btnCancel", "&Cancel", 361);
+    btnOk->setDefault(true);  // Enter in a box is Ok, which checks every value
     connect(btnDefault, &QPushButton::clicked, this, [this] { btnDefaultClick(); });
     connect(btnOk, &QPushButton::clicked, this, [this] { btnOkClick(); });
     connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });

@@ -21,6 +21,13 @@ class XServerDialogs : public DialogTest {
         const ProgramResult r = RunProgram("xdotool", args, 10000);
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     }
+    // Gives the window the keyboard, then types the keys.
+    static void TypeKeys(QWidget* window, const QString& keys) {
+        window->activateWindow();
+        Xdotool({"windowfocus", "--sync", QString::number(window->winId())});
+        WaitUntil([window] { return QApplication::activeWindow() == window; }, 3000);
+        Xdotool({"key", "--clearmodifiers", keys});
+    }
     // A left click whose press and release reach the program together.
     static void QuickClick(const QWidget* w) {
         const QPoint at = w->mapToGlobal(w->rect().center());
@@ -41,6 +48,17 @@ TEST_F(XServerDialogs, AQuickOkJudgesWhatWasTyped) {
         EXPECT_TRUE(d.isVisible());
         EXPECT_EQ(prompts.messages.size(), 1);
         EXPECT_EQ(Stored(102, "paraVideoBitRate"), "<absent>");
+    });
+}
+
+// "O&pen" and "&Ok" no longer share a letter: each key presses its button.
+TEST_F(XServerDialogs, PreferenceLettersPressTheirButtons) {
+    StartWindow();
+    WithPreference([&](TfrmPreference& d) {
+        TypeKeys(&d, "alt+p");
+        EXPECT_TRUE(WaitUntil([&] { return !opened.isEmpty(); }, 3000)) << "Alt+P did not open";
+        TypeKeys(&d, "alt+o");
+        EXPECT_TRUE(WaitUntil([&] { return !d.isVisible(); }, 3000)) << "Alt+O did not close";
     });
 }
 
