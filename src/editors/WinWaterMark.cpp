@@ -509,6 +509,16 @@ void TfrmWaterMark::EnablePositionSliders(bool on) {
     trcTextVert->setEnabled(on);
 }
 
+void TfrmWaterMark::EnableItemControls(bool on) {
+    EnablePositionSliders(on);
+    trcTextTran->setEnabled(on);
+    const bool range = on && duration_ > 0;
+    trcRange->setEnabled(range);
+    for (QToolButton* b : {btnStartUp1, btnStartUpStartDown, btnStartUpEndUp, btnStartUpEndDown})
+        b->setEnabled(range);
+    EnableTextControls(on);
+}
+
 void TfrmWaterMark::ShowRange(const TWmItemRec& item) {
     auto text = [](int32_t second) {
         return second == effects::kEndOfSource ? QStringLiteral("end") : SecondsToClock(second);
@@ -530,7 +540,7 @@ void TfrmWaterMark::LoadControlsFromRow(int row) {
     edtTextTran->setText(QString::number(trcTextTran->value()));
     trcRange->SetPositions(layer->Item.StartSecond, layer->Item.EndSecond);
     ShowRange(layer->Item);
-    EnablePositionSliders(true);
+    EnableItemControls(true);
     const bool text = layer->Item.Kind != effects::kImageItem;
     if (text) {
         const effects::TWmFont& f = layer->Item.Font;
@@ -543,7 +553,6 @@ void TfrmWaterMark::LoadControlsFromRow(int row) {
         suiChkUnderline->setChecked(f.Style & effects::kUnderline);
         suiChkStrikeOut->setChecked(f.Style & effects::kStrikeOut);
         (layer->Item.HasBackground ? rb1 : rb2)->setChecked(true);
-        EnableTextControls(true);
         suiColorBoxbackground->setEnabled(layer->Item.HasBackground);
     } else {
         EnableTextControls(false);
@@ -737,6 +746,10 @@ void TfrmWaterMark::btnDeleteClick() {
             const TLoading loading(loading_);
             delete lsbox->takeItem(row);
             lsbox->setCurrentRow(effects::RowAfterDelete(row, lsbox->count()));
+            // No item is selected now: the controls that showed the deleted
+            // one wait for the next selection.
+            lsbox->clearSelection();
+            EnableItemControls(false);
         }
     }
     lsbox->setFocus();

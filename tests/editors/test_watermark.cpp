@@ -352,9 +352,18 @@ TEST_F(WaterMarkTest, UpDownAndDelete) {
     EXPECT_EQ(texts(), "cbcb");
     EXPECT_EQ(dlg->lsbox->currentRow(), 0);
     EXPECT_EQ(dlg->ImgView->Selected(), nullptr);
+    // The controls of the deleted item wait for the next selection.
+    const QList<QWidget*> itemControls{dlg->trcTextHoriz, dlg->trcTextVert, dlg->trcTextTran,
+                                       dlg->trcRange,     dlg->suiFontCmb,  dlg->suiChkBold};
+    EXPECT_TRUE(dlg->lsbox->selectedItems().isEmpty());
+    for (const QWidget* w : itemControls)
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
     // Without a selected layer Up and Down do nothing.
     QTest::mouseClick(dlg->btnDown, Qt::LeftButton);
     EXPECT_EQ(texts(), "cbcb");
+    SelectRow(1);
+    for (const QWidget* w : itemControls)
+        EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
     QTest::mouseClick(dlg->btnOk, Qt::LeftButton);
     ASSERT_EQ(rec.WaterMarks.size(), 2);
     EXPECT_EQ(rec.WaterMarks[0].Text, "c");
