@@ -201,6 +201,8 @@ void TfrmSettings::BuildControls() {
     formatDropDown->SetBoxGeometry(QRect(110, 43, 331, 22));
     connect(formatDropDown, &TFormatDropDown::FormatBoxChanged, this, [this] { edt1Change(); });
     formatDropDown->lst1->raise();
+    order.prepend(formatDropDown->imgbtn1);
+    order.prepend(formatDropDown->edt1);
     order << btnDefault << btnOk << btnCancel;
     for (int i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 }

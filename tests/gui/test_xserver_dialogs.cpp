@@ -7,6 +7,8 @@
 
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace fw::test {
 namespace {
 
@@ -48,6 +50,54 @@ TEST_F(XServerDialogs, AQuickOkJudgesWhatWasTyped) {
         EXPECT_TRUE(d.isVisible());
         EXPECT_EQ(prompts.messages.size(), 1);
         EXPECT_EQ(Stored(102, "paraVideoBitRate"), "<absent>");
+    });
+}
+
+// Tab goes through the format box, its arrow, the boxes row by row and the
+// buttons, and back; the keyboard opens the format list and closes it again.
+TEST_F(XServerDialogs, TabReachesEverySettingInReadingOrder) {
+    Set("FormatCode", "102");
+    Set("FormatName", "MPEG-4 Video (*.mp4)");
+    StartWindow();
+    WithSettings([&](TfrmSettings& d) {
+        // The boxes as they are read: line by line, left to right.
+        QList<QComboBox*> boxes;
+        for (QComboBox* box : d.findChildren<QComboBox*>())
+            if (box->isEnabled()) boxes << box;
+        std::sort(boxes.begin(), boxes.end(), [&](const QComboBox* a, const QComboBox* b) {
+            const QPoint pa = a->mapTo(&d, QPoint()), pb = b->mapTo(&d, QPoint());
+            return std::pair(pa.y(), pa.x()) < std::pair(pb.y(), pb.x());
+        });
+        ASSERT_EQ(boxes.size(), 10);
+        QList<QWidget*> want{d.formatDropDown->edt1, d.formatDropDown->imgbtn1};
+        for (QComboBox* box : boxes) want << box;
+        want << d.btnDefault << d.btnOk << d.btnCancel << d.formatDropDown->edt1;
+        d.formatDropDown->edt1->setFocus(Qt::OtherFocusReason);
+        QList<QWidget*> got{QApplication::focusWidget()};
+        for (int i = 1; i < want.size(); ++i) {
+            TypeKeys(&d, "Tab");
+            QWidget* before = got.last();
+            WaitUntil([&] { return QApplication::focusWidget() != before; }, 2000);
+            QWidget* w = QApplication::focusWidget();
+            // An editable box's line edit stands for the box.
+            got << (w && qobject_cast<QComboBox*>(w->parentWidget()) ? w->parentWidget() : w);
+        }
+        auto names = [](const QList<QWidget*>& ws) {
+            QStringList n;
+            for (const QWidget* w : ws) n << (w ? w->objectName() : "<none>");
+            return n.join(" ").toStdString();
+        };
+        EXPECT_EQ(names(got), names(want));
+
+        // Space on the box opens the list with the keyboard in it; Escape
+        // closes it and gives the keyboard back to the box.
+        TypeKeys(&d, "space");
+        ASSERT_TRUE(WaitUntil([&] { return d.formatDropDown->IsOpen(); }, 3000));
+        EXPECT_TRUE(d.formatDropDown->lst1->hasFocus());
+        Xdotool({"key", "Escape"});
+        EXPECT_TRUE(WaitUntil([&] { return !d.formatDropDown->IsOpen(); }, 3000));
+        EXPECT_TRUE(d.formatDropDown->edt1->hasFocus());
+        EXPECT_TRUE(d.isVisible());
     });
 }
 
