@@ -258,13 +258,18 @@ QImage TfrmWaterMark::EditorPicture() const {
 }
 
 // While paused the still picture is drawn again from the raw picture with
-// the new values (without the crop frame).
+// the new values (without the crop frame). Items are placed only on the
+// Watermark page: on the Effect page the picture goes to the player's panel.
 void TfrmWaterMark::RerenderPaused() {
     if (!FFPlayer->IsPlaybackPaused()) return;
     QImage picture = RawFrame();
     if (picture.isNull()) return;
     picture.detach();
     effects::ApplyPreviewAdjustments(picture, brightness_, contrast_, saturation_, exposure_);
+    if (pgc->currentIndex() != 0) {
+        imgPreview->SurfaceLink()->Present(picture);
+        return;
+    }
     ImgView->SetPicture(picture);
     ImgView->show();
     ImgView->raise();

@@ -8,6 +8,7 @@
 #include "jobs/TimeTexts.h"
 #include "settings/HelpPages.h"
 #include "widgets/WinErrorHandler.h"
+#include "widgets/WinPlayerView.h"
 
 #include <QLabel>
 
@@ -162,12 +163,16 @@ TEST_F(WaterMarkTest, PausedRerenderRunsBothPassesWithoutTheCropFrame) {
     EXPECT_NE(shown.convertToFormat(QImage::Format_BGR888), conversion);
     EXPECT_EQ(dlg->spedtExposure->value(), 100);
     // While paused the raw picture stays as it was; on the Effect page the
-    // re-render brings the view up over the player's panel.
+    // re-render goes to the player's panel, and the items, which are placed
+    // only on the Watermark page, stay out of reach.
     dlg->pgc->setCurrentIndex(1);
     EXPECT_FALSE(dlg->ImgView->isVisible());
     dlg->trcExposure->setValue(0);
+    EXPECT_FALSE(dlg->ImgView->isVisible());
+    EXPECT_TRUE(dlg->imgPreview->isVisible());
+    EXPECT_EQ(dlg->imgPreview->Picture().convertToFormat(QImage::Format_BGR888), raw);
+    dlg->pgc->setCurrentIndex(0);
     EXPECT_TRUE(dlg->ImgView->isVisible());
-    EXPECT_EQ(dlg->ImgView->Picture().convertToFormat(QImage::Format_BGR888), raw);
 }
 
 // After the end the player waits at the start; Play goes on from there and
