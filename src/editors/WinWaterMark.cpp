@@ -177,6 +177,7 @@ void TfrmWaterMark::FormShow() {
         // A source that cannot be played still has its items: they are shown
         // over an empty picture and "&Ok" keeps them.
         RestoreItems();
+        ShowWithoutSource();
         if (lsbox->count() > 0) {
             SelectListRow(lsbox->count() - 1);
             lsboxClick();
@@ -187,6 +188,24 @@ void TfrmWaterMark::FormShow() {
                                 record_.SourceFile + (why.isEmpty() ? QString() : "\n" + why),
                             MsgIcon::Warning, MsgButtons::Ok);
     }
+}
+
+// Without the source its size and length are unknown: a stand-in picture
+// that reaches every kept item shows them where they are, the position
+// sliders reach as far, the time range cannot be chosen and nothing plays.
+void TfrmWaterMark::ShowWithoutSource() {
+    const QList<TWmItemRow> rows = Rows();
+    const QSize standIn = effects::StandInPictureSize(rows, ImgView->PictureSize());
+    ImgView->SetPictureSize(standIn);
+    const TLoading loading(loading_);
+    duration_ = 0;
+    trcTextHoriz->setRange(0, standIn.width());
+    trcTextVert->setRange(0, standIn.height());
+    trcRange->SetMinimum(0);
+    trcRange->SetMaximum(effects::LastItemSecond(rows));
+    EnableItemControls(false);
+    for (QWidget* w : std::initializer_list<QWidget*>{spdBtnPlay, spdBtnPause, trcPreview})
+        w->setEnabled(false);
 }
 
 void TfrmWaterMark::FFPlayerFileOpen(int64_t duration, int frameWidth, int frameHeight,

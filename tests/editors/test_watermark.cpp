@@ -53,16 +53,32 @@ TEST_F(WaterMarkTest, AnUnplayableSourceKeepsItsItemsOnOk) {
     picture.ImageHeight = 20;
     effects::TWmRec blank = text;
     blank.Text = "";
-    rec.WaterMarks = {text, picture, blank};
+    effects::TWmRec far = text;  // beyond any picture the editor would guess
+    far.TextLeft = 900;
+    far.TextTop = 600;
+    far.EndSecond = 20;
+    rec.WaterMarks = {text, picture, blank, far};
     const auto before = rec.WaterMarks;
     Open(false);
     EXPECT_EQ(dlg->windowTitle().toStdString(),
               ("Water Mark  " + rec.SourceFile.left(50) + "...flv  ").toStdString());
     ASSERT_EQ(prompts.messages.size(), 1);
     EXPECT_TRUE(prompts.messages[0].text.contains(rec.SourceFile));
-    ASSERT_EQ(Rows(), 3);
-    EXPECT_EQ(dlg->lsbox->currentRow(), 2);
+    ASSERT_EQ(Rows(), 4);
+    EXPECT_EQ(dlg->lsbox->currentRow(), 3);
     EXPECT_EQ(dlg->ImgView->Layer(1)->IsEmpty(), true);  // the missing picture: an empty frame
+    // Every item is shown inside the view, and the controls reach as far.
+    const QRect view = dlg->ImgView->contentsRect();
+    for (const auto& row : dlg->Rows())
+        EXPECT_TRUE(QRectF(view).contains(dlg->ImgView->PictureToView(row.Location)))
+            << row.Text.toStdString();
+    EXPECT_EQ(dlg->trcTextHoriz->value(), 900);
+    EXPECT_EQ(dlg->trcTextVert->value(), 600);
+    EXPECT_TRUE(dlg->trcTextHoriz->isEnabled());
+    // Without a length no range can be chosen, and nothing plays.
+    EXPECT_EQ(dlg->trcRange->Maximum(), 20);
+    EXPECT_FALSE(dlg->trcRange->isEnabled());
+    EXPECT_FALSE(dlg->spdBtnPlay->isEnabled());
     QTest::mouseClick(dlg->btnOk, Qt::LeftButton);
     EXPECT_EQ(rec.WaterMarks, before);
 }
