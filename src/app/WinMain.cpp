@@ -110,7 +110,6 @@ void TfrmMain::FormCreate() {
     CCAVC = std::make_unique<engine::TFFmpegEncoder>();
     BuildControls();
     BuildMenus();
-    BindKeyboard();
     BindEncoderEvents();
     // The main window draws nothing into the pictures, so its player runs
     // without the hook and saves the per-picture colour conversion.
@@ -145,10 +144,10 @@ void TfrmMain::BuildControls() {
     btnAdd = ToolButton("btnAdd", "&Add", ":/icons/add.png", 7, 73);
     btnRemove = ToolButton("btnRemove", "&Remove", ":/icons/remove.png", 81, 94);
     btnClear = ToolButton("btnClear", "&Clear", ":/icons/clear.png", 176, 78);
-    BtnEdit = ToolButton("BtnEdit", "&Edit", ":/icons/edit.png", 255, 76);
-    btnSettings = ToolButton("btnSettings", "&Settings", ":/icons/settings.png", 332, 91);
+    BtnEdit = ToolButton("BtnEdit", "E&dit", ":/icons/edit.png", 255, 76);
+    btnSettings = ToolButton("btnSettings", "Setti&ngs", ":/icons/settings.png", 332, 91);
     btnStart = ToolButton("btnStart", "&Start", ":/icons/start.png", 424, 75);
-    btnExit = ToolButton("btnExit", "&Exit", ":/icons/exit.png", 500, 72);
+    btnExit = ToolButton("btnExit", "E&xit", ":/icons/exit.png", 500, 72);
 
     // The product's mark in the free space right of the tool buttons.
     auto* imgLogo = new QLabel(client);
@@ -280,7 +279,7 @@ void TfrmMain::BuildControls() {
 
     SpeedButton1 = new QToolButton(client);
     SpeedButton1->setObjectName("SpeedButton1");
-    SpeedButton1->setText("&Start");
+    SpeedButton1->setText("Start");  // Alt+S is the tool button's
     SpeedButton1->setIcon(QIcon(":/icons/start.png"));
     SpeedButton1->setIconSize(QSize(32, 32));
     SpeedButton1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -328,7 +327,7 @@ void TfrmMain::BuildMenus() {
     MenuItem(Edit1, "Trim1", "&Trim", [this] { Trim1Click(); });
     MenuItem(Edit1, "WaterMark1", "&Video Effect && Water Mark", [this] { WaterMark1Click(); });
     Edit1->addSeparator();
-    MenuItem(Edit1, "CheckAll1", "&Check All", [this] { CheckAll1Click(); });
+    MenuItem(Edit1, "CheckAll1", "Check &All", [this] { CheckAll1Click(); });
     MenuItem(Edit1, "UncheckAll1", "&Uncheck All", [this] { UncheckAll1Click(); });
     MenuItem(Edit1, "ReverseCheck1", "&Reverse Check", [this] { ReverseCheck1Click(); });
     Edit1->addSeparator();
@@ -373,29 +372,6 @@ void TfrmMain::BuildMenus() {
     MenuItem(suiPopupMenu1, "PopVideoInfo", "Video Infomation", [this] { PopVideoInfoClick(); });
     connect(suiPopupMenu1, &QMenu::aboutToShow, this,
             [this] { RunGuarded([this] { suiPopupMenu1Popup(); }); });
-}
-
-// Alt+letter: a menu title's letter comes first; "&Start" stands on two
-// buttons, so one window-wide action carries its key (Qt only moves the focus
-// between widgets that share a mnemonic). Buttons whose letter is taken keep
-// their underlined caption and stay reachable by click and Tab.
-void TfrmMain::BindKeyboard() {
-    const QKeySequence startKey(Qt::ALT | Qt::Key_S);
-    QList<QKeySequence> taken{startKey};
-    for (QAction* menu : menuBar()->actions())
-        if (const QKeySequence key = QKeySequence::mnemonic(menu->text()); !key.isEmpty())
-            taken << key;
-    for (QAbstractButton* b : centralWidget()->findChildren<QAbstractButton*>())
-        if (taken.contains(b->shortcut())) b->setShortcut(QKeySequence());
-
-    actStart = new QAction(this);
-    actStart->setObjectName("actStart");
-    actStart->setShortcut(startKey);
-    actStart->setShortcutContext(Qt::WindowShortcut);
-    addAction(actStart);
-    connect(actStart, &QAction::triggered, this, [this] {
-        if (btnStart->isEnabled() && btnStart->isVisible()) RunGuarded([this] { btnStartClick(); });
-    });
 }
 
 void TfrmMain::BindEncoderEvents() {
@@ -935,6 +911,7 @@ void TfrmMain::btnStartClick() {
     if (tasks_.CheckedCount() > 0) imgbtnStopClick();
     run_ = StartRun(tasks_, *CCAVC, prompts_);
     RefreshList();
+    for (const auto& [row, reason] : run_.RefusedRows) LogFailure(row);
     if (!run_.Started) {
         // Every checked row was refused: say so, since no progress window follows.
         if (!run_.RefusedRows.isEmpty()) {
@@ -992,6 +969,7 @@ void TfrmMain::CCAVCTerminate(const engine::TTerminateInfo& info) {
         r.FailReason =
             info.ErrorText.isEmpty() ? QString("The conversion failed.") : info.ErrorText;
         RowChanged(row);
+        LogFailure(row);
         return;
     }
     if (!info.Finished) return;  // stopped: the row keeps its last percentage
@@ -1015,6 +993,12 @@ void TfrmMain::CCAVCCustomHook(engine::THookInfo& info) {
 // Engine messages are queued to the window's thread, but a caller that turns
 // that off would have them on the conversion threads; the log memo is written
 // on the window's own thread either way.
+// The log names the file, where the engine's own line only counts tasks.
+void TfrmMain::LogFailure(int row) {
+    const TTaskRow& r = tasks_.Row(row);
+    mmoLog->appendPlainText(QString("%1: failed: %2").arg(r.Caption, r.FailReason));
+}
+
 void TfrmMain::CCAVCLog(const QString& line) {
     QMetaObject::invokeMethod(
         this,

@@ -140,6 +140,8 @@ class TfrmMain : public QMainWindow {
     void CCAVCTerminate(const engine::TTerminateInfo& info);
     void CCAVCCustomHook(engine::THookInfo& info);
     void CCAVCLog(const QString& line);
+    // A failed row's file and reason, into the log.
+    void LogFailure(int row);
 
     static QString SupportAddress();
     static QString OpenDialogFilter();
@@ -159,7 +161,6 @@ class TfrmMain : public QMainWindow {
     bool HasSelectedRow() const;
     void EnableRunButtons();
     void OpenAddress(const QString& address);
-    void BindKeyboard();
     void BindEncoderEvents();
     void DetachEncoderEvents();
     void PlayFromTheList();
@@ -202,7 +203,6 @@ class TfrmMain : public QMainWindow {
     QToolButton* btnStart = nullptr;
     QToolButton* btnExit = nullptr;
     QToolButton* SpeedButton1 = nullptr;
-    QAction* actStart = nullptr;  // Alt+S, the key of both "&Start" buttons
     TTaskListView* lvFiles = nullptr;
     TTaskItemModel* lvFilesModel = nullptr;
     QGroupBox* suiGroupBox1 = nullptr;

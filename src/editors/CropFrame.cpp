@@ -90,56 +90,18 @@ void TCropFrame::Setup(const TPictureArea& area, const TCropSpins& stored) {
     spins_ = prev_ = s;
     tracker_ =
         QRect(area.X0 + s.Left, area.Y0 + s.Up, area.W - s.Right - s.Left, area.H - s.Down - s.Up);
-    storedTop_ = tracker_.top();
-    storedLeft_ = tracker_.left();
 }
 
-void TCropFrame::MouseDown() {
-    storedTop_ = tracker_.top();
-    storedLeft_ = tracker_.left();
-}
-
-QRect TCropFrame::MouseMove(const QRect& dragged, QPoint pointer) {
-    const int X0 = area_.X0, Y0 = area_.Y0, W = area_.W, H = area_.H;
-    int left = dragged.left(), top = dragged.top();
-    int width = dragged.width(), height = dragged.height();
-    // The inner rectangle, read afresh at every step.
-    auto innerLeft = [&] { return left + kTrackerInset; };
-    auto innerTop = [&] { return top + kTrackerInset; };
-    auto innerRight = [&] { return left + width - kTrackerInset; };
-    auto innerBottom = [&] { return top + height - kTrackerInset; };
-
-    if (innerLeft() < X0 + 3) left = X0 + spins_.Left;
-    if (innerTop() < Y0 + 3) top = Y0;
-    if (innerRight() - X0 > W && pointer.x() >= W - (left - X0))
-        width = W - (left - X0) - spins_.Right;
-    if (width > W) width = W - (left - X0);
-    if (innerBottom() - Y0 > H && pointer.y() >= H - (top - Y0)) height = H - (top - Y0);
-    if (height > H) height = H - (top - Y0);
-    if (innerRight() - X0 > W && innerBottom() - Y0 > H) {
-        top = storedTop_;
-        left = storedLeft_;
-        width = W - (left - X0);
-        height = H - (top - Y0);
-    }
-    if (innerRight() - X0 > W) {
-        left = storedLeft_;
-        width = W - (left - X0);
-    }
-    if (innerBottom() - Y0 > H) {
-        top = storedTop_;
-        height = H - (top - Y0);
-    }
-    tracker_ = QRect(left, top, width, height);
+QRect TCropFrame::Dragged(const QRect& dragged) {
+    if (const QRect kept = dragged & area_.Rect(); !kept.isEmpty()) tracker_ = kept;
     KeepMinimumOnPicture();
     SpinsFromTracker();
     prev_ = spins_;
     return tracker_;
 }
 
-// A rectangle pushed against the picture's right or bottom edge can come out
-// of the steps above narrower than the minimum (or with no size at all): it
-// gets the minimum back, inside the picture.
+// A rectangle cut down to the picture can come out narrower than the minimum
+// (or with no size at all): it gets the minimum back, inside the picture.
 void TCropFrame::KeepMinimumOnPicture() {
     if (tracker_.width() < kTrackerMinSize) {
         tracker_.setWidth(kTrackerMinSize);
@@ -190,11 +152,9 @@ int TCropFrame::SpinChanged(TCropEdge edge, int value) {
     if (vertical) {
         tracker_.moveTop(area_.Y0 + first);
         tracker_.setHeight(area_.H - first - second);
-        storedTop_ = area_.Y0 + first;
     } else {
         tracker_.moveLeft(area_.X0 + first);
         tracker_.setWidth(area_.W - first - second);
-        storedLeft_ = area_.X0 + first;
     }
     prevFirst = first;
     prevSecond = second;
@@ -204,8 +164,6 @@ int TCropFrame::SpinChanged(TCropEdge edge, int value) {
 void TCropFrame::Reset() {
     spins_ = prev_ = TCropSpins{};
     tracker_ = area_.Rect();
-    storedTop_ = area_.Y0;
-    storedLeft_ = area_.X0;
 }
 
 }  // namespace fw

@@ -77,18 +77,11 @@ class TCropFrame {
     QRect Tracker() const { return tracker_; }
     TCropSpins Spins() const { return spins_; }
 
-    // A press on the tracker: the place a move beyond the picture returns to.
-    void MouseDown();
-
-    // The tracker was dragged to `dragged`; `pointer` is relative to it. The
-    // rectangle is brought back onto the picture: a left side off the
-    // picture returns to the last Left margin, a top side to the picture's
-    // top, a right side dragged past the picture to the last Right margin, a
-    // bottom side to the picture's bottom; a rectangle moved past the right
-    // or the bottom returns to where the press found it and reaches to the
-    // picture's edge. It keeps the minimum size on the picture. The spins
-    // follow (negative ones as 0). Returns the new tracker.
-    QRect MouseMove(const QRect& dragged, QPoint pointer);
+    // The tracker was dragged to `dragged` (the tracker control keeps drags
+    // on the picture: only the sides taken move, a move keeps the size and
+    // stops at the picture's edge). The spins follow; what lies beyond the
+    // picture is cut off. Returns the new tracker.
+    QRect Dragged(const QRect& dragged);
 
     // A spin box changed to `value`; returns the value the box must show. At
     // the minimum height (or width) its two margins can only shrink; a
@@ -107,8 +100,6 @@ class TCropFrame {
     QRect tracker_;
     TCropSpins spins_;
     TCropSpins prev_;
-    int storedTop_ = 0;
-    int storedLeft_ = 0;
 };
 
 }  // namespace fw

@@ -1,6 +1,7 @@
 #include "editors/TrackerGeometry.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace fw {
 
@@ -28,16 +29,30 @@ TTrackerHit TrackerHitTest(QSize size, QPoint pos) {
     return hit ? TTrackerHit(hit) : thMove;
 }
 
-QRect TrackerDragRect(const QRect& start, TTrackerHit hit, QPoint delta, int minSize) {
+QRect TrackerDragRect(const QRect& start, TTrackerHit hit, QPoint delta, const QRect& limits,
+                      int minSize) {
     if (hit == thNone) return start;
-    if (hit == thMove) return start.translated(delta);
     // Sides as exclusive edges: right = left + width.
+    const bool limited = !limits.isEmpty();
+    const int minLeft = limited ? limits.left() : INT_MIN / 2;
+    const int minTop = limited ? limits.top() : INT_MIN / 2;
+    const int maxRight = limited ? limits.left() + limits.width() : INT_MAX / 2;
+    const int maxBottom = limited ? limits.top() + limits.height() : INT_MAX / 2;
+    if (hit == thMove) {
+        // A rectangle larger than the limits keeps its size against their
+        // top-left corner.
+        const int left =
+            std::max(minLeft, std::min(start.left() + delta.x(), maxRight - start.width()));
+        const int top =
+            std::max(minTop, std::min(start.top() + delta.y(), maxBottom - start.height()));
+        return QRect(QPoint(left, top), start.size());
+    }
     int left = start.left(), top = start.top();
     int right = left + start.width(), bottom = top + start.height();
-    if (hit & thLeft) left = std::min(left + delta.x(), right - minSize);
-    if (hit & thRight) right = std::max(right + delta.x(), left + minSize);
-    if (hit & thTop) top = std::min(top + delta.y(), bottom - minSize);
-    if (hit & thBottom) bottom = std::max(bottom + delta.y(), top + minSize);
+    if (hit & thLeft) left = std::max(minLeft, std::min(left + delta.x(), right - minSize));
+    if (hit & thRight) right = std::min(maxRight, std::max(right + delta.x(), left + minSize));
+    if (hit & thTop) top = std::max(minTop, std::min(top + delta.y(), bottom - minSize));
+    if (hit & thBottom) bottom = std::min(maxBottom, std::max(bottom + delta.y(), top + minSize));
     return QRect(left, top, right - left, bottom - top);
 }
 

@@ -34,10 +34,12 @@ constexpr int kTrackerHandle = 5;    // the side of a grab handle
 // small rectangles so that their inside can still be taken.
 TTrackerHit TrackerHitTest(QSize size, QPoint pos);
 
-// The rectangle after dragging `hit` of `start` by `delta`: a move keeps the
-// size; a side follows the pointer but stops where the rectangle would get
-// narrower or lower than `minSize`, the opposite side staying put.
-QRect TrackerDragRect(const QRect& start, TTrackerHit hit, QPoint delta,
+// The rectangle after dragging `hit` of `start` by `delta`. Only the sides
+// taken move: each follows the pointer but stops where the rectangle would
+// get narrower or lower than `minSize` and, when `limits` is not empty, at
+// the limits' edge; the other sides stay put. A move keeps the size and stops
+// at the limits' edges.
+QRect TrackerDragRect(const QRect& start, TTrackerHit hit, QPoint delta, const QRect& limits = {},
                       int minSize = kTrackerMinSize);
 
 // The inner rectangle of tracker bounds (the bounds inset on every side).

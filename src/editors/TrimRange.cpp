@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace fw {
 
 namespace {
@@ -21,6 +23,18 @@ TTrimMarks TrimMarksOfRecord(int64_t trimStart, int64_t trimLength, int64_t dura
     m.Start = trimStart >= 0 ? trimStart : 0;
     m.End = trimLength > 0 ? trimStart + trimLength : duration;
     return m;
+}
+
+TTrimMarks MarksWithStart(TTrimMarks marks, int64_t start, int64_t duration) {
+    marks.Start = start;
+    if (start >= marks.End) marks.End = std::max<int64_t>(0, duration);
+    return marks;
+}
+
+TTrimMarks MarksWithEnd(TTrimMarks marks, int64_t end) {
+    marks.End = end;
+    if (end <= marks.Start) marks.Start = 0;
+    return marks;
 }
 
 TTrimStore ResolveTrimRange(int64_t s, int64_t e, int64_t d) {

@@ -22,6 +22,13 @@ struct TTrimMarks {
 // 0) and start + length, or the whole file when no length is stored.
 TTrimMarks TrimMarksOfRecord(int64_t trimStart, int64_t trimLength, int64_t duration);
 
+// Set Start and Set End never leave the range inverted: a start put at or
+// after the end takes the end along to the end of the file (0 when its
+// length is unknown, which also means "to the end"); an end put at or before
+// the start takes the start back to the beginning.
+TTrimMarks MarksWithStart(TTrimMarks marks, int64_t start, int64_t duration);
+TTrimMarks MarksWithEnd(TTrimMarks marks, int64_t end);
+
 // What "Ok" writes for the marks.
 struct TTrimStore {
     int64_t TrimStart = 0;

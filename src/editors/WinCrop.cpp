@@ -92,8 +92,6 @@ void TfrmCrop::BuildControls() {
     RectTracker->setGeometry(imgPreview->geometry());
     RectTracker->hide();
     RectTracker->setEnabled(false);
-    connect(RectTracker, &TRectTracker::mouseDown, this,
-            [this](QPoint pos) { RunGuarded([&] { RectTrackerMouseDown(pos); }); });
     connect(RectTracker, &TRectTracker::mouseMove, this,
             [this](QPoint pos) { RunGuarded([&] { RectTrackerMouseMove(pos); }); });
 
@@ -253,6 +251,7 @@ void TfrmCrop::FormShow(TaskListModel& tasks) {
             const TPictureArea area = PictureAreaOf(frameSize, imgPreview->geometry());
             frame_.Setup(area,
                          {rec.CropSpinUp, rec.CropSpinDown, rec.CropSpinLeft, rec.CropSpinRight});
+            RectTracker->SetLimits(area.Rect());
             hasVideo_ = !area.IsEmpty() && SourceWidth > 0 && SourceHeight > 0;
         }
         if (hasVideo_) {
@@ -397,14 +396,10 @@ void TfrmCrop::ShowSpins() {
     Busy = busy;
 }
 
-void TfrmCrop::RectTrackerMouseDown(QPoint) {
-    if (hasVideo_) frame_.MouseDown();
-}
-
-void TfrmCrop::RectTrackerMouseMove(QPoint pos) {
+void TfrmCrop::RectTrackerMouseMove(QPoint) {
     if (!hasVideo_) return;
     Busy = true;
-    RectTracker->setGeometry(frame_.MouseMove(RectTracker->geometry(), pos));
+    RectTracker->setGeometry(frame_.Dragged(RectTracker->geometry()));
     ShowSpins();
     Busy = false;
 }

@@ -81,7 +81,6 @@ class TfrmCrop : public QDialog {
     void imgbtnPlayClick();
     void imgbtnpauseClick();
     void trcPreviewChange();
-    void RectTrackerMouseDown(QPoint pos);
     void RectTrackerMouseMove(QPoint pos);
     void spedChange(TCropEdge edge);
     void btnResetClick();

@@ -56,7 +56,7 @@ void TfrmPreference::BuildControls() {
     btnBrows = new QPushButton("&Brows", grpSnapshot);
     btnBrows->setObjectName("btnBrows");
     btnBrows->setGeometry(280, 47, 76, 26);
-    btnOpen = new QPushButton("&Open", grpSnapshot);
+    btnOpen = new QPushButton("O&pen", grpSnapshot);
     btnOpen->setObjectName("btnOpen");
     btnOpen->setGeometry(364, 47, 76, 26);
 
@@ -113,6 +113,7 @@ void TfrmPreference::BuildControls() {
     btnDefault = button("btnDefault", "&Default", 208);
     btnOk = button("btnOk", "&Ok", 298);
     btnCancel = button("btnCancel", "&Cancel", 388);
+    btnOk->setDefault(true);
 
     connect(ckFullSize, &QCheckBox::clicked, this, [this] { ckFullSizeClick(); });
     connect(ckSmallSize, &QCheckBox::clicked, this, [this] { ckSmallSizeClick(); });

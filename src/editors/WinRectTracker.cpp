@@ -72,7 +72,7 @@ void TRectTracker::mouseMoveEvent(QMouseEvent* event) {
     }
     // The drag is measured on the screen: the widget moves under the pointer.
     const QPoint global = event->globalPosition().toPoint();
-    const QRect bounds = TrackerDragRect(pressBounds_, hit_, global - pressGlobal_);
+    const QRect bounds = TrackerDragRect(pressBounds_, hit_, global - pressGlobal_, limits_);
     if (bounds != geometry()) setGeometry(bounds);
     emit mouseMove(mapFromGlobal(global));
 }

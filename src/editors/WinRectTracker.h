@@ -5,6 +5,9 @@
 // bounds in the parent's pixels; its inner rectangle lies kTrackerInset
 // pixels inside them.
 //
+// A drag never takes the rectangle beyond its limits (when set): a side
+// stops at their edge, a move stops with the whole rectangle inside.
+//
 // While the left button is held it reports the press and every move with
 // the pointer relative to the rectangle, after it has moved or resized
 // itself; a handler may put the rectangle elsewhere (setGeometry) and the
@@ -27,6 +30,9 @@ class TRectTracker : public QWidget {
 
     // The inner rectangle in the parent's pixels.
     QRect InnerRect() const { return TrackerInnerRect(geometry()); }
+    // Where drags may take the rectangle, in the parent's pixels; an empty
+    // rectangle sets no limit.
+    void SetLimits(const QRect& limits) { limits_ = limits; }
 
   signals:
     void mouseDown(QPoint pos);
@@ -44,6 +50,7 @@ class TRectTracker : public QWidget {
 
     TTrackerHit hit_ = thNone;  // what the held button took
     QRect pressBounds_;
+    QRect limits_;
     QPoint pressGlobal_;
 };
 

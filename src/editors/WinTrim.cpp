@@ -208,20 +208,32 @@ void TfrmTrim::imgbtnpauseClick() {
     ShowTransport();
 }
 
+// The mark set goes where the thumb is; a mark it pushed along goes where its
+// time lies on the bar.
 void TfrmTrim::btnSetStartClick() {
     const int64_t p = FFPlayer->CurrentPosition();
     if (p <= 0) return;
-    MarkStart = p;
-    edtStart->setText(MicrosToClock(p));
-    trcPreview->SetSelection(trcPreview->value(), trcPreview->SelEnd());
+    const TTrimMarks marks = MarksWithStart({MarkStart, MarkEnd}, p, Duration);
+    const bool endMoved = marks.End != MarkEnd;
+    MarkStart = marks.Start;
+    MarkEnd = marks.End;
+    edtStart->setText(MicrosToClock(MarkStart));
+    edtTrimLength->setText(MicrosToClock(MarkEnd));
+    trcPreview->SetSelection(trcPreview->value(),
+                             endMoved ? TrimBarPosition(MarkEnd, Duration, trcPreview->maximum())
+                                      : trcPreview->SelEnd());
 }
 
 void TfrmTrim::btnSetEndClick() {
     const int64_t p = FFPlayer->CurrentPosition();
     if (p <= 0) return;
-    MarkEnd = p;
-    edtTrimLength->setText(MicrosToClock(p));
-    trcPreview->SetSelection(trcPreview->SelStart(), trcPreview->value());
+    const TTrimMarks marks = MarksWithEnd({MarkStart, MarkEnd}, p);
+    const bool startMoved = marks.Start != MarkStart;
+    MarkStart = marks.Start;
+    MarkEnd = marks.End;
+    edtStart->setText(MicrosToClock(MarkStart));
+    edtTrimLength->setText(MicrosToClock(MarkEnd));
+    trcPreview->SetSelection(startMoved ? 0 : trcPreview->SelStart(), trcPreview->value());
 }
 
 void TfrmTrim::btnDefaultClick() {

@@ -2,6 +2,8 @@
 // player, marks a start and an end at the playing position and stores the
 // range in the row's record (TrimStart, TrimLength) and its "Trimmed Length"
 // column. Only "Ok" writes; Cancel and the title-bar close write nothing.
+// The marks never turn over: a mark set past the other one takes that one
+// along (TrimRange.h).
 //
 // Created by the main window on first use and kept; shown modally. Every
 // showing opens the file afresh and reloads the marks from the record. A

@@ -177,6 +177,7 @@ void TfrmWaterMark::FormShow() {
         // A source that cannot be played still has its items: they are shown
         // over an empty picture and "&Ok" keeps them.
         RestoreItems();
+        ShowWithoutSource();
         if (lsbox->count() > 0) {
             SelectListRow(lsbox->count() - 1);
             lsboxClick();
@@ -187,6 +188,24 @@ void TfrmWaterMark::FormShow() {
                                 record_.SourceFile + (why.isEmpty() ? QString() : "\n" + why),
                             MsgIcon::Warning, MsgButtons::Ok);
     }
+}
+
+// Without the source its size and length are unknown: a stand-in picture
+// that reaches every kept item shows them where they are, the position
+// sliders reach as far, the time range cannot be chosen and nothing plays.
+void TfrmWaterMark::ShowWithoutSource() {
+    const QList<TWmItemRow> rows = Rows();
+    const QSize standIn = effects::StandInPictureSize(rows, ImgView->PictureSize());
+    ImgView->SetPictureSize(standIn);
+    const TLoading loading(loading_);
+    duration_ = 0;
+    trcTextHoriz->setRange(0, standIn.width());
+    trcTextVert->setRange(0, standIn.height());
+    trcRange->SetMinimum(0);
+    trcRange->SetMaximum(effects::LastItemSecond(rows));
+    EnableItemControls(false);
+    for (QWidget* w : std::initializer_list<QWidget*>{spdBtnPlay, spdBtnPause, trcPreview})
+        w->setEnabled(false);
 }
 
 void TfrmWaterMark::FFPlayerFileOpen(int64_t duration, int frameWidth, int frameHeight,
@@ -258,13 +277,18 @@ QImage TfrmWaterMark::EditorPicture() const {
 }
 
 // While paused the still picture is drawn again from the raw picture with
-// the new values (without the crop frame).
+// the new values (without the crop frame). Items are placed only on the
+// Watermark page: on the Effect page the picture goes to the player's panel.
 void TfrmWaterMark::RerenderPaused() {
     if (!FFPlayer->IsPlaybackPaused()) return;
     QImage picture = RawFrame();
     if (picture.isNull()) return;
     picture.detach();
     effects::ApplyPreviewAdjustments(picture, brightness_, contrast_, saturation_, exposure_);
+    if (pgc->currentIndex() != 0) {
+        imgPreview->SurfaceLink()->Present(picture);
+        return;
+    }
     ImgView->SetPicture(picture);
     ImgView->show();
     ImgView->raise();
@@ -509,6 +533,16 @@ void TfrmWaterMark::EnablePositionSliders(bool on) {
     trcTextVert->setEnabled(on);
 }
 
+void TfrmWaterMark::EnableItemControls(bool on) {
+    EnablePositionSliders(on);
+    trcTextTran->setEnabled(on);
+    const bool range = on && duration_ > 0;
+    trcRange->setEnabled(range);
+    for (QToolButton* b : {btnStartUp1, btnStartUpStartDown, btnStartUpEndUp, btnStartUpEndDown})
+        b->setEnabled(range);
+    EnableTextControls(on);
+}
+
 void TfrmWaterMark::ShowRange(const TWmItemRec& item) {
     auto text = [](int32_t second) {
         return second == effects::kEndOfSource ? QStringLiteral("end") : SecondsToClock(second);
@@ -530,7 +564,7 @@ void TfrmWaterMark::LoadControlsFromRow(int row) {
     edtTextTran->setText(QString::number(trcTextTran->value()));
     trcRange->SetPositions(layer->Item.StartSecond, layer->Item.EndSecond);
     ShowRange(layer->Item);
-    EnablePositionSliders(true);
+    EnableItemControls(true);
     const bool text = layer->Item.Kind != effects::kImageItem;
     if (text) {
         const effects::TWmFont& f = layer->Item.Font;
@@ -543,7 +577,6 @@ void TfrmWaterMark::LoadControlsFromRow(int row) {
         suiChkUnderline->setChecked(f.Style & effects::kUnderline);
         suiChkStrikeOut->setChecked(f.Style & effects::kStrikeOut);
         (layer->Item.HasBackground ? rb1 : rb2)->setChecked(true);
-        EnableTextControls(true);
         suiColorBoxbackground->setEnabled(layer->Item.HasBackground);
     } else {
         EnableTextControls(false);
@@ -737,6 +770,10 @@ void TfrmWaterMark::btnDeleteClick() {
             const TLoading loading(loading_);
             delete lsbox->takeItem(row);
             lsbox->setCurrentRow(effects::RowAfterDelete(row, lsbox->count()));
+            // No item is selected now: the controls that showed the deleted
+            // one wait for the next selection.
+            lsbox->clearSelection();
+            EnableItemControls(false);
         }
     }
     lsbox->setFocus();

@@ -207,6 +207,9 @@ class TfrmWaterMark : public QDialog {
     void LoadControlsFromRow(int row);
     void EnableTextControls(bool on);
     void EnablePositionSliders(bool on);
+    // What shows the selected item: its place, opacity, time range and face.
+    void EnableItemControls(bool on);
+    void ShowWithoutSource();
     void ShowRange(const effects::TWmItemRec& item);
     TItemLayer* SelectedTextItem() const;
     bool ChangeTextItem(const std::function<void(effects::TWmItemRec&)>& change);

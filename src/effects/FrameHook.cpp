@@ -18,9 +18,8 @@ namespace fw::effects {
 bool HookSwitchedOn(const TFrameEffects& fx) {
     if (ColorPassRuns(fx.Brightness, fx.Contrast, fx.Saturation)) return true;
     if (ExposurePassRuns(fx.Exposure)) return true;
-    if (fx.WaterMarks.isEmpty()) return false;
-    const TWmRec& first = fx.WaterMarks[0];
-    return !first.Text.isEmpty() || !first.ImageFile.isEmpty() || HasContent(first);
+    // Items with nothing to draw (a blank text) are skipped, not the end of the list.
+    return std::any_of(fx.WaterMarks.begin(), fx.WaterMarks.end(), HasContent);
 }
 
 int64_t SourceTimeOf(int64_t frameTime, int64_t clockZeroInSource) {

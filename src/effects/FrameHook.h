@@ -25,9 +25,9 @@ struct TFrameEffects {
 };
 
 // Whether the encoder calls the handler for a task at all: an off-neutral
-// adjustment, or a first item with a text, a picture file or whatever else
-// its kind shows. Only the first item is looked at, so later items behind an
-// empty first one are not drawn.
+// adjustment, or any item with something to draw (a text, a picture file or
+// whatever else its kind shows). An item with nothing to draw, such as a
+// blank text, is skipped; the items after it are drawn all the same.
 bool HookSwitchedOn(const TFrameEffects& fx);
 
 // "Field=value" lines, one per field that differs from a new task's value, e.g.

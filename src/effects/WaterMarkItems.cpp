@@ -112,4 +112,23 @@ int RowAfterDelete(int deleted, int remaining) {
     return 0;
 }
 
+QSize StandInPictureSize(const QList<TWmItemRow>& rows, QSize minimum) {
+    QSize size = minimum;
+    for (const TWmItemRow& row : rows) {
+        const QRectF& r = row.Location;
+        size = size.expandedTo(QSize(int(std::ceil(std::max(0.0, r.x() + r.width()))),
+                                     int(std::ceil(std::max(0.0, r.y() + r.height())))));
+    }
+    return size;
+}
+
+int32_t LastItemSecond(const QList<TWmItemRow>& rows) {
+    int32_t last = 1;
+    for (const TWmItemRow& row : rows) {
+        last = std::max(last, row.Item.StartSecond);
+        if (row.Item.EndSecond != kEndOfSource) last = std::max(last, row.Item.EndSecond);
+    }
+    return last;
+}
+
 }  // namespace fw::effects

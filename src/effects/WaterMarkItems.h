@@ -12,6 +12,7 @@
 
 #include <QList>
 #include <QRectF>
+#include <QSize>
 #include <QString>
 
 #include <cstdint>
@@ -86,6 +87,15 @@ std::optional<double> EdgeFromSlider(double edge, int value, int minimum, int ma
 // The row selected after `deleted` was removed: the row above, or row 0 when
 // the first row went and rows remain; -1 when none remain.
 int RowAfterDelete(int deleted, int remaining);
+
+// The picture that stands in for a source that cannot be played: from the
+// origin to the farthest right and bottom edge of the rows' places, at least
+// `minimum`, so that every item is shown where it is kept.
+QSize StandInPictureSize(const QList<TWmItemRow>& rows, QSize minimum);
+
+// The last second the rows' items are shown (at least 1); items shown to the
+// source's end count with their start.
+int32_t LastItemSecond(const QList<TWmItemRow>& rows);
 
 // The glyph drawn before a row: 0 for a text item, 1 for a picture.
 int RowGlyph(int32_t kind);

@@ -27,7 +27,7 @@ constexpr int kRowHeight = FormatListModel::kRowHeight;
 TFormatBox::TFormatBox(QWidget* parent) : QLineEdit(parent) {
     setReadOnly(true);
     setCursor(Qt::ArrowCursor);
-    setFocusPolicy(Qt::NoFocus);  // never shows a caret
+    setFocusPolicy(Qt::TabFocus);  // read-only: no caret; a click opens the list instead
     setContextMenuPolicy(Qt::NoContextMenu);
     setTextMargins(4, 2, 0, 0);
 }
@@ -52,6 +52,21 @@ void TFormatBox::mouseDoubleClickEvent(QMouseEvent* event) {
     event->accept();
     afterDoubleClick_ = true;
     if (event->button() == Qt::LeftButton) emit doubleClicked();
+}
+
+void TFormatBox::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Space:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Down:
+        case Qt::Key_F4:
+            event->accept();
+            emit listWanted();
+            return;
+        default:
+            QLineEdit::keyPressEvent(event);
+    }
 }
 
 // ---------------------------------------------------------------- list
@@ -192,7 +207,7 @@ TFormatDropDown::TFormatDropDown(Mode mode, QWidget* parent, QWidget* listParent
     imgbtn1 = new QToolButton(parent);
     imgbtn1->setObjectName("imgbtn1");
     imgbtn1->setIcon(QIcon(":/icons/dropdown.png"));
-    imgbtn1->setFocusPolicy(Qt::NoFocus);
+    imgbtn1->setFocusPolicy(Qt::TabFocus);
     imgbtn1->setAutoRaise(false);
     lst1 = new TFormatListBox(*this, listParent);
 
@@ -209,6 +224,9 @@ TFormatDropDown::TFormatDropDown(Mode mode, QWidget* parent, QWidget* listParent
     connect(edt1, &TFormatBox::doubleClicked, this, [this] { edt1DblClick(); });
     connect(edt1, &QLineEdit::textChanged, this, [this] { edt1Change(); });
     connect(imgbtn1, &QToolButton::clicked, this, [this] { imgbtn1Click(); });
+    connect(edt1, &TFormatBox::listWanted, this, [this] {
+        if (!IsOpen()) imgbtn1Click();
+    });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
         if (s != Qt::ApplicationActive) ApplicationEvents1Deactivate();
     });
@@ -317,6 +335,8 @@ void TFormatDropDown::imgbtn1Click() {
 }
 
 void TFormatDropDown::CloseList() {
+    // The keyboard goes back to the box it came from.
+    if (lst1->hasFocus() && edt1->isVisible()) edt1->setFocus(Qt::OtherFocusReason);
     lst1->hide();
 }
 

@@ -18,7 +18,8 @@ namespace fw {
 
 class TFormatDropDown;
 
-// The format box: read-only, arrow pointer, no caret, clicks reported.
+// The format box: read-only, arrow pointer, no caret, clicks reported. Tab
+// reaches it; Space, Enter, Down (also with Alt) and F4 ask for the list.
 class TFormatBox : public QLineEdit {
     Q_OBJECT
 
@@ -28,11 +29,13 @@ class TFormatBox : public QLineEdit {
   signals:
     void clicked();
     void doubleClicked();
+    void listWanted();
 
   protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     bool afterDoubleClick_ = false;

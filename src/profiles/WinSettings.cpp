@@ -5,12 +5,14 @@
 #include "profiles/WinFormatList.h"
 #include "settings/GlobalUnit.h"
 #include "settings/IniFile.h"
+#include "widgets/WinElidedComboBox.h"
 #include "widgets/WinListLook.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -109,7 +111,7 @@ QComboBox* TfrmSettings::MakeBox(QGroupBox* group, const TProfileField& field) {
                          boxRect.left() - 4 - roomLeft, 18);
     caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     labels_.append(caption);
-    auto* combo = new QComboBox(group);
+    QComboBox* combo = field.Editable() ? new QComboBox(group) : new TElidedComboBox(group);
     combo->setObjectName(QLatin1String(field.widgetName));
     combo->setGeometry(boxRect);
     if (field.Editable()) {
@@ -183,12 +185,13 @@ void TfrmSettings::BuildControls() {
         auto* b = new QPushButton(text, this);
         b->setObjectName(name);
         b->setGeometry(left, 324, 80, 27);
-        b->setAutoDefault(false);  // Enter in a box does not close the dialog
+        b->setAutoDefault(false);  // the focus never makes a button the default
         return b;
     };
     btnDefault = button("btnDefault", "&Default", 169);
     btnOk = button("btnOk", "&Ok", 265);
     btnCancel = button("btnCancel", "&Cancel", 361);
+    btnOk->setDefault(true);  // Enter in a box is Ok, which checks every value
     connect(btnDefault, &QPushButton::clicked, this, [this] { btnDefaultClick(); });
     connect(btnOk, &QPushButton::clicked, this, [this] { btnOkClick(); });
     connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
@@ -200,23 +203,40 @@ void TfrmSettings::BuildControls() {
     formatDropDown->SetBoxGeometry(QRect(110, 43, 331, 22));
     connect(formatDropDown, &TFormatDropDown::FormatBoxChanged, this, [this] { edt1Change(); });
     formatDropDown->lst1->raise();
+    order.prepend(formatDropDown->imgbtn1);
+    order.prepend(formatDropDown->edt1);
     order << btnDefault << btnOk << btnCancel;
     for (int i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
 // The boxes keep the places of the design, which was drawn for a narrow
 // 8-point face; with a wider face the labels get a smaller size of it, the
-// same for all, until each fits the room left of its box.
+// same for all, until each fits the room left of its box, but never below the
+// platform's small size: a label that still does not fit is cut with an
+// ellipsis and shows its whole text as a tool tip.
 void TfrmSettings::FitLabels() {
     QFont font = labels_.first()->font();
+    double small = QFontDatabase::systemFont(QFontDatabase::SmallestReadableFont).pointSizeF();
+    if (small <= 0) small = 7.0;  // a size given in pixels
+    const double floor = std::min(font.pointSizeF(), small);
     auto fits = [&] {
         const QFontMetrics metrics(font);
         for (const QLabel* label : labels_)
             if (metrics.horizontalAdvance(label->text()) > label->width()) return false;
         return true;
     };
-    while (!fits() && font.pointSizeF() > 7.0) font.setPointSizeF(font.pointSizeF() - 0.25);
-    for (QLabel* label : labels_) label->setFont(font);
+    while (!fits() && font.pointSizeF() - 0.25 >= floor)
+        font.setPointSizeF(font.pointSizeF() - 0.25);
+    const QFontMetrics metrics(font);
+    for (QLabel* label : labels_) {
+        label->setFont(font);
+        const QString whole = label->text();
+        const QString shown = metrics.elidedText(whole, Qt::ElideRight, label->width());
+        if (shown != whole) {
+            label->setText(shown);
+            label->setToolTip(whole);
+        }
+    }
 }
 
 QComboBox* TfrmSettings::BoxWidget(TParamBox box) const {
@@ -407,7 +427,10 @@ bool TfrmSettings::ChoicesConvertible() {
 // ---------------------------------------------------------------- buttons
 
 void TfrmSettings::btnOkClick() {
-    RunPendingExits();
+    // A box left by the press on Ok is judged here, on what the user typed:
+    // its leave check, still waiting when press and release come together,
+    // would put the fallback in first and let it be stored unseen.
+    pendingExits_.clear();
     if (!ChoicesConvertible()) return;
     const int code = CurrentCode();
     IniFile settings = SettingsIni();

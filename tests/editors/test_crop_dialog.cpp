@@ -149,7 +149,7 @@ TEST_F(CropTest, TheMinimumHeightZerosAndCancel) {
               std::vector<int>(8, 0));
 }
 
-TEST_F(CropTest, DragsPastThePictureSnapBack) {
+TEST_F(CropTest, DragsStopAtThePictureAndMoveOnlyTheSidesTaken) {
     const int row = AddRow(MakeGridClip(env.dir.File("hd.mp4"), {1280, 720}, 1.0));
     Open(row);
     const TPictureArea a = dlg->Area();
@@ -157,14 +157,14 @@ TEST_F(CropTest, DragsPastThePictureSnapBack) {
     dlg->spedRight->setValue(30);
     QRect g = dlg->RectTracker->geometry();
     const int y = g.center().y();
-    // The right side inside the picture, then in one jump past it: back at
-    // the last Right margin.
+    // The right side inside the picture, then in one jump past it: at the
+    // picture's edge, the left side where it was.
     Drag({g.right() - 1, y}, {g.right() + 19, y});
     EXPECT_EQ(Spins()[3], 10);
     g = dlg->RectTracker->geometry();
     Drag({g.right() - 1, y}, {g.right() + 40, y}, 1);
-    EXPECT_EQ(Spins()[3], 10);
-    EXPECT_EQ(dlg->RectTracker->geometry().right() + 1, a.X0 + a.W - 10);
+    EXPECT_EQ(Spins()[3], 0);
+    EXPECT_EQ(dlg->RectTracker->geometry().right() + 1, a.X0 + a.W);
     EXPECT_EQ(Spins()[2], 20);
 
     // The top side above the picture stops at its top.

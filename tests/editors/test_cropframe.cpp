@@ -66,14 +66,11 @@ class CropFrameTest : public ::testing::Test {
     const TPictureArea area{13, 35, 368, 207};
     TCropFrame f;
 
-    void Setup(TCropSpins s) {
-        f.Setup(area, s);
-        f.MouseDown();
-    }
-    // A drag of the given part by (dx, dy) from where the press found it;
-    // the pointer is where the tracker widget would report it.
-    QRect Drag(TTrackerHit hit, int dx, int dy, QPoint pointer) {
-        return f.MouseMove(TrackerDragRect(f.Tracker(), hit, {dx, dy}), pointer);
+    void Setup(TCropSpins s) { f.Setup(area, s); }
+    // A drag of the given part by (dx, dy), as the tracker control makes it
+    // with the picture as its limits.
+    QRect Drag(TTrackerHit hit, int dx, int dy) {
+        return f.Dragged(TrackerDragRect(f.Tracker(), hit, {dx, dy}, area.Rect()));
     }
 };
 
@@ -117,66 +114,44 @@ TEST_F(CropFrameTest, SpinsMoveTheSidesAndStopAtTheMinimum) {
     EXPECT_EQ(f.Spins(), TCropSpins{});
 }
 
-TEST_F(CropFrameTest, RightSideDraggedPastThePictureReturnsToTheLastRightMargin) {
-    Setup({.Left = 20, .Right = 30});
-    // Inside the picture the side follows; the spins follow it.
-    QRect r = Drag(thRight, 20, 0, {338, 100});
-    EXPECT_EQ(f.Spins().Right, 10);
-    EXPECT_EQ(r.right() + 1, area.X0 + area.W - 10);
-    // Past the picture's edge: back at the last Right margin.
-    r = Drag(thRight, 45, 0, {383, 100});
-    EXPECT_EQ(f.Spins().Right, 10);
-    EXPECT_EQ(r.right() + 1, area.X0 + area.W - 10);
-    EXPECT_EQ(f.Spins().Left, 20);
-}
-
-TEST_F(CropFrameTest, TopSideDraggedAboveThePictureStopsAtItsTop) {
-    Setup({.Up = 20, .Down = 20});
-    const QRect r = Drag(thTop, 0, -30, {100, 0});
-    EXPECT_EQ(r.top(), area.Y0);
-    EXPECT_EQ(f.Spins().Up, 0);
-    EXPECT_GE(f.Spins().Down, 0);
-    EXPECT_LE(r.bottom() + 1, area.Y0 + area.H);
-}
-
-TEST_F(CropFrameTest, LeftSideOffThePictureReturnsToTheLastLeftMargin) {
-    Setup({.Left = 20});
-    Drag(thLeft, -3, 0, {0, 100});
-    EXPECT_EQ(f.Spins().Left, 17);
-    const QRect r = Drag(thLeft, -25, 0, {0, 100});
-    EXPECT_EQ(r.left(), area.X0 + 17);
-    EXPECT_EQ(f.Spins().Left, 17);
-}
-
-TEST_F(CropFrameTest, MovesPastThePictureComeBack) {
-    // Past the right: back to where the press found it, reaching the edge.
-    Setup({.Up = 50, .Down = 50, .Left = 100, .Right = 100});
-    QRect r = Drag(thMove, 150, 0, {50, 50});
-    EXPECT_EQ(r.left(), area.X0 + 100);
-    EXPECT_EQ(f.Spins(), (TCropSpins{50, 50, 100, 0}));
-    // Past the bottom likewise.
-    Setup({.Up = 50, .Down = 50, .Left = 100, .Right = 100});
-    r = Drag(thMove, 0, 120, {50, 20});
-    EXPECT_EQ(r.top(), area.Y0 + 50);
-    EXPECT_EQ(f.Spins(), (TCropSpins{50, 0, 100, 100}));
-    // Past both.
-    Setup({.Up = 50, .Down = 50, .Left = 100, .Right = 100});
-    r = Drag(thMove, 150, 120, {50, 20});
-    EXPECT_EQ(f.Spins(), (TCropSpins{50, 0, 100, 0}));
-    // Within the picture the move is kept.
-    Setup({.Up = 50, .Down = 50, .Left = 100, .Right = 100});
-    r = Drag(thMove, -30, 20, {50, 50});
-    EXPECT_EQ(f.Spins(), (TCropSpins{70, 30, 70, 130}));
-}
-
-TEST_F(CropFrameTest, AMoveAgainstTheRightEdgeKeepsTheMinimum) {
-    Setup({.Left = 300});
-    const QRect r = Drag(thMove, 64, 0, {60, 50});
-    EXPECT_GE(r.width(), kTrackerMinSize);
-    EXPECT_GE(r.height(), kTrackerMinSize);
-    EXPECT_LE(r.right() + 1, area.X0 + area.W);
-    const TCropSpins s = f.Spins();
-    EXPECT_EQ(s.Left + s.Right + r.width(), area.W);
+// A drag changes only the sides taken; a side stops at the picture's edge, so
+// every margin can reach 0; a move keeps the size and stops at the edge.
+TEST_F(CropFrameTest, DragsChangeOnlyTheSidesTakenAndStopAtThePicture) {
+    const TCropSpins start{.Up = 50, .Down = 50, .Left = 100, .Right = 60};
+    struct Case {
+        const char* what;
+        TTrackerHit hit;
+        int dx, dy;
+        TCropSpins want;
+    };
+    const Case cases[] = {
+        {"left side outwards", thLeft, -80, 0, {50, 50, 20, 60}},
+        {"left side past the picture", thLeft, -150, 0, {50, 50, 0, 60}},
+        {"left side inwards to the minimum", thLeft, 400, 0, {50, 50, 298, 60}},
+        {"right side past the picture", thRight, 100, 0, {50, 50, 100, 0}},
+        {"top side above the picture", thTop, 0, -80, {0, 50, 100, 60}},
+        {"bottom side below the picture", thBottom, 0, 80, {50, 0, 100, 60}},
+        {"top-left corner past the picture", thTopLeft, -500, -500, {0, 50, 0, 60}},
+        {"bottom-right corner past the picture", thBottomRight, 500, 500, {50, 0, 100, 0}},
+        {"a move within the picture", thMove, 20, -10, {40, 60, 120, 40}},
+        {"a move into the right edge", thMove, 185, 0, {50, 50, 160, 0}},
+        {"a move past the bottom-left corner", thMove, -500, 500, {100, 0, 0, 160}},
+    };
+    for (const Case& c : cases) {
+        Setup(start);
+        const QSize size = f.Tracker().size();
+        const QRect r = Drag(c.hit, c.dx, c.dy);
+        EXPECT_EQ(f.Spins(), c.want) << c.what;
+        EXPECT_EQ(r, f.Tracker()) << c.what;
+        EXPECT_TRUE(area.Rect().contains(r)) << c.what;
+        if (c.hit == thMove) EXPECT_EQ(r.size(), size) << c.what;
+    }
+    // Whatever reaches it beyond the picture is cut off.
+    Setup(start);
+    Drag(thMove, 0, 0);
+    EXPECT_EQ(f.Dragged(area.Rect().adjusted(-40, -40, 40, 40)), area.Rect());
+    EXPECT_EQ(f.Spins(), TCropSpins{});
+    EXPECT_EQ(f.Dragged(QRect(1000, 1000, 50, 50)), area.Rect());  // nothing on it: no change
 }
 
 // The pixels a crop's outline turns green in a 12x8 grey picture; every

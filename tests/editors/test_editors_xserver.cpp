@@ -1,9 +1,9 @@
 // The trim and crop editors on a real X server, driven by a real mouse
 // (xdotool through the XTEST extension): the titles as the server has them,
 // a click on the trim editor's bar that seeks, and drags of the crop
-// rectangle's corner, inside and right side. CTest runs it as EditorsXServer
-// under xvfb-run with the xcb platform; elsewhere it skips. With
-// FW_SCREENSHOT_DIR set it saves both dialogs as the server shows them.
+// rectangle's corner, inside and sides, into and past the picture's edges. CTest runs it as
+// EditorsXServer under xvfb-run with the xcb platform; elsewhere it skips. With FW_SCREENSHOT_DIR
+// set it saves both dialogs as the server shows them.
 #include "EditorFixture.h"
 
 #include "editors/TrimRange.h"
@@ -122,20 +122,29 @@ TEST_F(EditorTest, XServerTrimAndCropWithARealMouse) {
     DragBy(t, {t->width() / 2, t->height() / 2}, {-10, -8});
     EXPECT_EQ(spins(), std::vector<int>({12, 8, 15, 40}));
     EXPECT_EQ(t->geometry(), QRect(a.X0 + 15, a.Y0 + 12, a.W - 55, a.H - 20));
-    // The right side past the picture in one jump: back at the last Right margin.
-    DragBy(t, {t->width() - 2, t->height() / 2}, {80, 0}, 1);
-    EXPECT_EQ(spins()[3], 40);
-    EXPECT_EQ(t->geometry().right() + 1, a.X0 + a.W - 40);
     QTest::qWait(300);
     SaveScreenshot(&crop, "crop");
+    // The left side past the picture in one jump: at its edge, the right side
+    // where it was.
+    DragBy(t, {1, t->height() / 2}, {-80, 0}, 1);
+    EXPECT_EQ(spins(), std::vector<int>({12, 8, 0, 40}));
+    // The whole rectangle into the right edge: it keeps its size there.
+    const QSize size = t->size();
+    DragBy(t, {t->width() / 2, t->height() / 2}, {120, 0});
+    EXPECT_EQ(t->size(), size);
+    EXPECT_EQ(spins(), std::vector<int>({12, 8, 40, 0}));
+    // The right side back inwards, then the bottom side past the picture.
+    DragBy(t, {t->width() - 2, t->height() / 2}, {-25, 0});
+    DragBy(t, {t->width() / 2, t->height() - 2}, {0, 60}, 1);
+    EXPECT_EQ(spins(), std::vector<int>({12, 0, 40, 25}));
 
     QTest::mouseClick(crop.btnOk, Qt::LeftButton);
     EXPECT_EQ(Record(row).CropSpinUp, 12);
-    EXPECT_EQ(Record(row).CropSpinDown, 8);
-    EXPECT_EQ(Record(row).CropSpinLeft, 15);
-    EXPECT_EQ(Record(row).CropSpinRight, 40);
-    EXPECT_EQ(Record(row).CropTop, 42);   // 12 x 720 / 207 = 41.7: 42
-    EXPECT_EQ(Record(row).CropLeft, 52);  // 15 x 1280 / 368 = 52.2
+    EXPECT_EQ(Record(row).CropSpinDown, 0);
+    EXPECT_EQ(Record(row).CropSpinLeft, 40);
+    EXPECT_EQ(Record(row).CropSpinRight, 25);
+    EXPECT_EQ(Record(row).CropTop, 42);    // 12 x 720 / 207 = 41.7: 42
+    EXPECT_EQ(Record(row).CropLeft, 138);  // 40 x 1280 / 368 = 139.1: 139, made even
 }
 
 }  // namespace

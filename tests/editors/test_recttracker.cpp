@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace fw {
 namespace {
 
@@ -36,6 +38,27 @@ TEST(TrackerGeometry, DragsKeepTheOppositeSideAndTheMinimum) {
     EXPECT_EQ(TrackerDragRect(r, thTop, {0, 500}), QRect(50, 120, 100, 10));
     EXPECT_EQ(TrackerDragRect(r, thNone, {5, 5}), r);
     EXPECT_EQ(TrackerInnerRect(r), QRect(52, 52, 96, 76));
+}
+
+TEST(TrackerGeometry, LimitsStopTheSidesTakenAndKeepAMovedSize) {
+    const QRect r(50, 50, 100, 80);
+    const QRect limits(20, 30, 200, 150);  // right edge 220, bottom 180
+    const std::tuple<TTrackerHit, QPoint, QRect> cases[] = {
+        {thLeft, {-80, 0}, QRect(20, 50, 130, 80)},
+        {thRight, {500, 0}, QRect(50, 50, 170, 80)},
+        {thTop, {0, -99}, QRect(50, 30, 100, 100)},
+        {thBottomRight, {500, 500}, QRect(50, 50, 170, 130)},
+        {thTopLeft, {-500, -500}, QRect(20, 30, 130, 100)},
+        {thMove, {500, 0}, QRect(120, 50, 100, 80)},
+        {thMove, {-500, -500}, QRect(20, 30, 100, 80)},
+        {thMove, {10, 10}, QRect(60, 60, 100, 80)},
+    };
+    for (const auto& [hit, delta, want] : cases)
+        EXPECT_EQ(TrackerDragRect(r, hit, delta, limits), want)
+            << int(hit) << " by " << delta.x() << "," << delta.y();
+    // A rectangle larger than the limits keeps its size at their top-left corner.
+    EXPECT_EQ(TrackerDragRect(QRect(0, 0, 300, 200), thMove, {5, 5}, limits),
+              QRect(20, 30, 300, 200));
 }
 
 class RectTrackerTest : public ::testing::Test {
@@ -83,6 +106,14 @@ TEST_F(RectTrackerTest, SidesAndCornersResizeDownToTheMinimum) {
     EXPECT_EQ(tracker->geometry(), QRect(170, 120, 10, 10));
     DragFrom({175, 125}, {{185, 125}});  // the smallest one still moves
     EXPECT_EQ(tracker->geometry(), QRect(180, 120, 10, 10));
+}
+
+TEST_F(RectTrackerTest, DragsStayWithinItsLimits) {
+    tracker->SetLimits(QRect(20, 20, 300, 200));
+    DragFrom({51, 90}, {{-100, 90}});  // the left side far out
+    EXPECT_EQ(tracker->geometry(), QRect(20, 50, 130, 80));
+    DragFrom({80, 90}, {{500, 500}});  // the whole rectangle far out
+    EXPECT_EQ(tracker->geometry(), QRect(190, 140, 130, 80));
 }
 
 TEST_F(RectTrackerTest, AHandlerMayPutItElsewhereAndTheDragGoesOn) {

@@ -114,16 +114,30 @@ TEST_F(TrimTest, WholeRangeThenTenToTwentyFiveSecondsOfSixtyAndReopening) {
     EXPECT_EQ(Record(row).TrimLength, 15 * kSec);
     EXPECT_FALSE(dlg.Player().IsOpen());
 
-    // A start after the end: the whole file from the start mark.
+    // The range never turns over: End at 4 s, then Start at 15 s takes the
+    // end along to the end of the file; an end before the start takes the
+    // start back to the beginning.
     Open(row);
-    SeekBarTo(237);
-    Click(dlg.btnSetStart);
-    SeekBarTo(95);
+    SeekBarTo(38);  // 4.01 s: the picture at 4 s
     Click(dlg.btnSetEnd);
+    SeekBarTo(142);  // 15 s
+    Click(dlg.btnSetStart);
+    EXPECT_EQ(dlg.edtStart->text(), "00:00:15.000");
+    EXPECT_EQ(dlg.edtTrimLength->text(), "00:01:00.000");
+    EXPECT_EQ(dlg.trcPreview->SelEnd(), 568);
     Click(dlg.btnOk);
-    EXPECT_EQ(Record(row).TrimStart, 25 * kSec);
-    EXPECT_EQ(Record(row).TrimLength, 0);
-    EXPECT_EQ(tasks.Row(row).TrimmedLength, "60");
+    EXPECT_EQ(Record(row).TrimStart, 15 * kSec);
+    EXPECT_EQ(Record(row).TrimLength, 45 * kSec);
+    EXPECT_EQ(tasks.Row(row).TrimmedLength, "45");
+    Open(row);
+    SeekBarTo(95);  // 10 s
+    Click(dlg.btnSetEnd);
+    EXPECT_EQ(dlg.edtStart->text(), "00:00:00.000");
+    EXPECT_EQ(dlg.trcPreview->SelStart(), 0);
+    Click(dlg.btnOk);
+    EXPECT_EQ(Record(row).TrimStart, 0);
+    EXPECT_EQ(Record(row).TrimLength, 10 * kSec);
+    EXPECT_EQ(tasks.Row(row).TrimmedLength, "10");
 
     // Less than a millisecond: short of the end, and as a whole range.
     Open(row);

@@ -64,6 +64,52 @@ TEST(TrimRange, MarksOfAStoredRecordAndBackAgain) {
     }
 }
 
+TEST(TrimRange, SetStartAndSetEndNeverInvertTheRange) {
+    const int64_t d = 60 * kSec;
+    struct Case {
+        const char* what;
+        bool setStart;  // Set Start, else Set End
+        TTrimMarks before;
+        int64_t at, duration;
+        TTrimMarks want;
+    };
+    const Case cases[] = {
+        {"start before the end", true, {0, 25 * kSec}, 10 * kSec, d, {10 * kSec, 25 * kSec}},
+        {"start past the end takes it to the end of the file",
+         true,
+         {0, 4 * kSec},
+         15 * kSec,
+         d,
+         {15 * kSec, d}},
+        {"start at the end", true, {0, 4 * kSec}, 4 * kSec, d, {4 * kSec, d}},
+        {"start past the end of a file of unknown length",
+         true,
+         {0, 0},
+         3 * kSec,
+         0,
+         {3 * kSec, 0}},
+        {"end after the start", false, {10 * kSec, d}, 25 * kSec, d, {10 * kSec, 25 * kSec}},
+        {"end before the start takes it to the beginning",
+         false,
+         {15 * kSec, d},
+         4 * kSec,
+         d,
+         {0, 4 * kSec}},
+        {"end at the start", false, {15 * kSec, d}, 15 * kSec, d, {0, 15 * kSec}},
+    };
+    for (const Case& c : cases) {
+        const TTrimMarks m =
+            c.setStart ? MarksWithStart(c.before, c.at, c.duration) : MarksWithEnd(c.before, c.at);
+        EXPECT_EQ(m.Start, c.want.Start) << c.what;
+        EXPECT_EQ(m.End, c.want.End) << c.what;
+        // What "Ok" then stores is the range on screen.
+        if (c.duration > 0)
+            EXPECT_EQ(ResolveTrimRange(m.Start, m.End, c.duration).TrimmedSeconds,
+                      (m.End - m.Start) / kSec)
+                << c.what;
+    }
+}
+
 TEST(TrimRange, BarPlacesWithAndWithoutADuration) {
     EXPECT_EQ(TrimBarPosition(10 * kSec, 60 * kSec, 568), 94);  // 568 x 10 div 60, truncated
     EXPECT_EQ(TrimBarPosition(60 * kSec, 60 * kSec, 568), 568);

@@ -8,6 +8,7 @@
 #include "jobs/TimeTexts.h"
 #include "settings/HelpPages.h"
 #include "widgets/WinErrorHandler.h"
+#include "widgets/WinPlayerView.h"
 
 #include <QLabel>
 
@@ -52,16 +53,32 @@ TEST_F(WaterMarkTest, AnUnplayableSourceKeepsItsItemsOnOk) {
     picture.ImageHeight = 20;
     effects::TWmRec blank = text;
     blank.Text = "";
-    rec.WaterMarks = {text, picture, blank};
+    effects::TWmRec far = text;  // beyond any picture the editor would guess
+    far.TextLeft = 900;
+    far.TextTop = 600;
+    far.EndSecond = 20;
+    rec.WaterMarks = {text, picture, blank, far};
     const auto before = rec.WaterMarks;
     Open(false);
     EXPECT_EQ(dlg->windowTitle().toStdString(),
               ("Water Mark  " + rec.SourceFile.left(50) + "...flv  ").toStdString());
     ASSERT_EQ(prompts.messages.size(), 1);
     EXPECT_TRUE(prompts.messages[0].text.contains(rec.SourceFile));
-    ASSERT_EQ(Rows(), 3);
-    EXPECT_EQ(dlg->lsbox->currentRow(), 2);
+    ASSERT_EQ(Rows(), 4);
+    EXPECT_EQ(dlg->lsbox->currentRow(), 3);
     EXPECT_EQ(dlg->ImgView->Layer(1)->IsEmpty(), true);  // the missing picture: an empty frame
+    // Every item is shown inside the view, and the controls reach as far.
+    const QRect view = dlg->ImgView->contentsRect();
+    for (const auto& row : dlg->Rows())
+        EXPECT_TRUE(QRectF(view).contains(dlg->ImgView->PictureToView(row.Location)))
+            << row.Text.toStdString();
+    EXPECT_EQ(dlg->trcTextHoriz->value(), 900);
+    EXPECT_EQ(dlg->trcTextVert->value(), 600);
+    EXPECT_TRUE(dlg->trcTextHoriz->isEnabled());
+    // Without a length no range can be chosen, and nothing plays.
+    EXPECT_EQ(dlg->trcRange->Maximum(), 20);
+    EXPECT_FALSE(dlg->trcRange->isEnabled());
+    EXPECT_FALSE(dlg->spdBtnPlay->isEnabled());
     QTest::mouseClick(dlg->btnOk, Qt::LeftButton);
     EXPECT_EQ(rec.WaterMarks, before);
 }
@@ -162,12 +179,16 @@ TEST_F(WaterMarkTest, PausedRerenderRunsBothPassesWithoutTheCropFrame) {
     EXPECT_NE(shown.convertToFormat(QImage::Format_BGR888), conversion);
     EXPECT_EQ(dlg->spedtExposure->value(), 100);
     // While paused the raw picture stays as it was; on the Effect page the
-    // re-render brings the view up over the player's panel.
+    // re-render goes to the player's panel, and the items, which are placed
+    // only on the Watermark page, stay out of reach.
     dlg->pgc->setCurrentIndex(1);
     EXPECT_FALSE(dlg->ImgView->isVisible());
     dlg->trcExposure->setValue(0);
+    EXPECT_FALSE(dlg->ImgView->isVisible());
+    EXPECT_TRUE(dlg->imgPreview->isVisible());
+    EXPECT_EQ(dlg->imgPreview->Picture().convertToFormat(QImage::Format_BGR888), raw);
+    dlg->pgc->setCurrentIndex(0);
     EXPECT_TRUE(dlg->ImgView->isVisible());
-    EXPECT_EQ(dlg->ImgView->Picture().convertToFormat(QImage::Format_BGR888), raw);
 }
 
 // After the end the player waits at the start; Play goes on from there and
@@ -352,9 +373,18 @@ TEST_F(WaterMarkTest, UpDownAndDelete) {
     EXPECT_EQ(texts(), "cbcb");
     EXPECT_EQ(dlg->lsbox->currentRow(), 0);
     EXPECT_EQ(dlg->ImgView->Selected(), nullptr);
+    // The controls of the deleted item wait for the next selection.
+    const QList<QWidget*> itemControls{dlg->trcTextHoriz, dlg->trcTextVert, dlg->trcTextTran,
+                                       dlg->trcRange,     dlg->suiFontCmb,  dlg->suiChkBold};
+    EXPECT_TRUE(dlg->lsbox->selectedItems().isEmpty());
+    for (const QWidget* w : itemControls)
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
     // Without a selected layer Up and Down do nothing.
     QTest::mouseClick(dlg->btnDown, Qt::LeftButton);
     EXPECT_EQ(texts(), "cbcb");
+    SelectRow(1);
+    for (const QWidget* w : itemControls)
+        EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
     QTest::mouseClick(dlg->btnOk, Qt::LeftButton);
     ASSERT_EQ(rec.WaterMarks.size(), 2);
     EXPECT_EQ(rec.WaterMarks[0].Text, "c");

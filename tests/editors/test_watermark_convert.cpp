@@ -124,5 +124,36 @@ TEST_F(WaterMarkTest, TheConversionDrawsWhatTheEditorShows) {
         << "the stretched picture reaches its box's corner";
 }
 
+// A text item whose text was cleared draws nothing, and the items after it
+// are drawn all the same.
+TEST_F(WaterMarkTest, ABlankTextItemDoesNotHideTheItemsAfterIt) {
+    rec.SourceFile = LosslessClip(2.0);
+    Open();
+    QTest::mouseClick(dlg->btnAddText, Qt::LeftButton);
+    QTest::keyClick(dlg->edt1, Qt::Key_Backspace);  // the whole "Add Text" is selected
+    QTest::keyClick(dlg->edt1, Qt::Key_Return);
+    ASSERT_EQ(Rows(), 1);
+    ASSERT_TRUE(Row(0).Text.isEmpty());
+    AddImage(MakeBmp(dir.File("white.bmp"), QSize(20, 10), Qt::white));
+    Place(30, 40);
+    QTest::mouseClick(dlg->btnOk, Qt::LeftButton);
+    ASSERT_EQ(rec.WaterMarks.size(), 2);
+
+    QString error;
+    const QString output = ConvertLossless(rec, dir.File("out.mkv"), &error);
+    ASSERT_FALSE(output.isEmpty()) << error.toStdString();
+    QImage converted, source;
+    ASSERT_TRUE(engine::GrabFrameAt(output, 500000, &converted, &error)) << error.toStdString();
+    ASSERT_TRUE(engine::GrabFrameAt(rec.SourceFile, 500000, &source, &error))
+        << error.toStdString();
+    // The white picture blended at the new items' opacity (125 of 256).
+    const QRgb under = source.pixel(35, 45);
+    auto blend = [](int v) { return ((256 - 125) * v + 125 * 255) >> 8; };
+    EXPECT_EQ(converted.pixel(35, 45),
+              qRgb(blend(qRed(under)), blend(qGreen(under)), blend(qBlue(under))))
+        << "the picture was not drawn";
+    EXPECT_EQ(converted.pixel(10, 10), source.pixel(10, 10));  // outside every item
+}
+
 }  // namespace
 }  // namespace fw::test

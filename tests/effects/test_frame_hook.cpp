@@ -260,7 +260,7 @@ TEST_F(FrameHook, APictureIsDrawnAtItsSavedBox) {
         EXPECT_EQ(At(frame, p.x(), p.y()), (Rgb{0, 0, 0})) << p.x() << "," << p.y();
 }
 
-TEST(HookSwitch, OnlyAdjustmentsAndTheFirstItemCount) {
+TEST(HookSwitch, AdjustmentsOrAnyItemWithSomethingToDraw) {
     auto with = [](auto change) {
         TFrameEffects fx;
         change(fx);
@@ -277,7 +277,9 @@ TEST(HookSwitch, OnlyAdjustmentsAndTheFirstItemCount) {
     EXPECT_TRUE(with([](TFrameEffects& f) { f.Exposure = 1; }));
     EXPECT_TRUE(with([&](TFrameEffects& f) { f.WaterMarks << text; }));
     EXPECT_TRUE(with([&](TFrameEffects& f) { f.WaterMarks << image; }));
-    EXPECT_FALSE(with([&](TFrameEffects& f) { f.WaterMarks << empty << text << image; }));
+    // A blank item does not hide the ones after it; blank items alone need no hook.
+    EXPECT_TRUE(with([&](TFrameEffects& f) { f.WaterMarks << empty << empty << image; }));
+    EXPECT_FALSE(with([&](TFrameEffects& f) { f.WaterMarks << empty << empty; }));
 }
 
 TEST(DescribeEffects, ListsOnlyChangedFields) {

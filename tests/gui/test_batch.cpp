@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -218,6 +219,10 @@ TEST_F(BatchTest, AFailingFileInTheMiddleIsMarkedAndTheBatchGoesOn) {
     EXPECT_EQ(frm->Tasks().Row(1).Progress, "Failed");
     const QString tip = frm->lvFiles->model()->index(1, 4).data(Qt::ToolTipRole).toString();
     EXPECT_FALSE(tip.isEmpty());
+    // The log names the file and the reason.
+    EXPECT_TRUE(
+        frm->mmoLog->toPlainText().contains(frm->Tasks().Row(1).Caption + ": failed: " + tip))
+        << frm->mmoLog->toPlainText().toStdString();
     EXPECT_EQ(Outputs(), QStringList({"a_(new).mp4", "c_(new).mp4"}));
     EXPECT_EQ(opened.size(), 1);  // the last checked row completed the batch
 
@@ -231,6 +236,8 @@ TEST_F(BatchTest, AFailingFileInTheMiddleIsMarkedAndTheBatchGoesOn) {
     EXPECT_EQ(frm->lvFiles->model()->index(0, 4).data().toString(), "Failed");
     EXPECT_EQ(frm->lvFiles->model()->index(0, 1).data(Qt::ToolTipRole).toString(),
               "Cannot write the output file");
+    EXPECT_TRUE(frm->mmoLog->toPlainText().endsWith(frm->Tasks().Row(0).Caption +
+                                                    ": failed: Cannot write the output file"));
 }
 
 TEST_F(BatchTest, WhenNoRowCanBeRegisteredTheUserIsTold) {

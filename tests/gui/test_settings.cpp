@@ -5,8 +5,11 @@
 #include "SettingsFixture.h"
 
 #include "profiles/WinFormatList.h"
+#include "widgets/WinElidedComboBox.h"
 
+#include <QFontDatabase>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -252,6 +255,34 @@ TEST_F(SettingsTest, ValuesTheEncoderDoesNotTakeAreRefusedAtTheBoxAndAtOk) {
     EXPECT_EQ(Stored(101, "paraSampleRate"), "22050");
     EXPECT_EQ(Stored(101, "paraAudioBitRate"), "128");
     EXPECT_EQ(Stored(200, "Description"), "<absent>");
+}
+
+// A closed list-only box too narrow for its text shows it cut with an
+// ellipsis and whole in its tool tip; the labels never get smaller than the
+// platform's small font.
+TEST_F(SettingsTest, LongTextsAreElidedAndLabelsStayReadable) {
+    UseOwnFormatFile();
+    SetProfile(102, "MPEG-4 Video (*.mp4)");
+    StartWindow();
+    WithSettings([&](TfrmSettings& d) {
+        auto* channel = qobject_cast<TElidedComboBox*>(d.cmbChannel);
+        ASSERT_NE(channel, nullptr);
+        ASSERT_EQ(channel->currentText(), "stereo 2 channels");
+        channel->resize(60, channel->height());
+        EXPECT_TRUE(channel->ShownText().endsWith(u'…')) << channel->ShownText().toStdString();
+        EXPECT_EQ(channel->toolTip(), "stereo 2 channels");
+        channel->resize(400, channel->height());
+        EXPECT_EQ(channel->ShownText(), "stereo 2 channels");
+        EXPECT_EQ(channel->toolTip(), "");
+
+        const double small =
+            QFontDatabase::systemFont(QFontDatabase::SmallestReadableFont).pointSizeF();
+        for (const QLabel* label : d.findChildren<QLabel*>()) {
+            EXPECT_GE(label->font().pointSizeF(), std::min(small, d.font().pointSizeF()))
+                << label->text().toStdString();
+            if (label->text().endsWith(u'…')) EXPECT_FALSE(label->toolTip().isEmpty());
+        }
+    });
 }
 
 TEST_F(SettingsTest, H264CopiesItsKeysAndGsmForcesRateAndChannel) {

@@ -7,6 +7,7 @@
 
 #include "app/WinPrompts.h"
 #include "editors/WinAbout.h"
+#include "editors/WinCrop.h"
 
 #include <QMessageBox>
 #include <QProcess>
@@ -118,7 +119,7 @@ TEST_F(GuiTest, XServerTitlesArePlainAndWindowsAreCentred) {
     ExpectCentredOn(chooserFrame, frm->frameGeometry());
 }
 
-TEST_F(GuiTest, XServerAltSStartsTheBatchAndMenuLettersComeFirst) {
+TEST_F(GuiTest, XServerEveryUnderlinedLetterDoesWhatItShows) {
     REQUIRE_X_SERVER();
     StartWindow();
     // Checked rows whose files are gone: a start refuses them all and says so,
@@ -129,17 +130,26 @@ TEST_F(GuiTest, XServerAltSStartsTheBatchAndMenuLettersComeFirst) {
         << "Alt+S did not start the batch";
     EXPECT_TRUE(prompts.messages.last().text.startsWith("No file could be converted"));
 
-    // Alt+E opens the "&Edit" menu, not the "&Edit" or "&Exit" button.
+    // Alt+E opens the "&Edit" menu; there C is "&Crop" and A "Check &All".
+    bool cropShown = false;
+    OnNextDialog([&](QWidget* w) { cropShown = qobject_cast<TfrmCrop*>(w) != nullptr; });
     TypeKeys(frm.get(), "alt+e");
-    EXPECT_TRUE(WaitUntil([this] { return frm->Edit1->isVisible(); }, 3000));
-    EXPECT_FALSE(frm->suiPopupMenu1->isVisible());
-    frm->Edit1->hide();
-    EXPECT_TRUE(frm->isVisible());  // "&Exit" did not run
-    // Both buttons keep their letters on screen and are still reached by Tab.
-    for (QToolButton* b : {frm->BtnEdit, frm->btnExit}) {
-        EXPECT_TRUE(b->text().startsWith('&'));
-        EXPECT_TRUE(b->focusPolicy() & Qt::TabFocus);
-    }
+    ASSERT_TRUE(WaitUntil([this] { return frm->Edit1->isVisible(); }, 3000));
+    Xdotool({"key", "c"});
+    EXPECT_TRUE(WaitUntil([&] { return cropShown; }, 5000)) << "Alt+E, C did not open Crop";
+    for (int i = 0; i < frm->Tasks().Count(); ++i) frm->Tasks().Row(i).Checked = false;
+    frm->RefreshList();
+    TypeKeys(frm.get(), "alt+e");
+    ASSERT_TRUE(WaitUntil([this] { return frm->Edit1->isVisible(); }, 3000));
+    Xdotool({"key", "a"});
+    EXPECT_TRUE(WaitUntil([this] { return frm->Tasks().CheckedCount() == 2; }, 3000))
+        << "Alt+E, A did not check all";
+
+    // Alt+D is the "E&dit" button, which drops down the list's pop-up menu.
+    TypeKeys(frm.get(), "alt+d");
+    EXPECT_TRUE(WaitUntil([this] { return frm->suiPopupMenu1->isVisible(); }, 3000));
+    frm->suiPopupMenu1->hide();
+    EXPECT_TRUE(frm->isVisible());
 }
 
 }  // namespace

@@ -138,8 +138,7 @@ TEST(TaskRecord, NeutralityAndHookSwitch) {
     rec = {};
     rec.WaterMarks.append(effects::TWmRec{});  // neither text nor picture
     rec.WaterMarks.append(effects::TWmRec{});
+    EXPECT_FALSE(NeedsVideoHook(rec));  // nothing to draw
     rec.WaterMarks[1].Text = "late";
-    EXPECT_FALSE(NeedsVideoHook(rec));  // only the first item is looked at
-    rec.WaterMarks[0].ImageFile = "/x.bmp";
-    EXPECT_TRUE(NeedsVideoHook(rec));
+    EXPECT_TRUE(NeedsVideoHook(rec));  // a blank first item does not hide it
 }
