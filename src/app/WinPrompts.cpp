@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QRegularExpression>
 
 namespace fw {
 
@@ -59,6 +60,15 @@ MsgResult TQtPrompts::MessageBox(const QString& caption, const QString& text, Ms
 
 QStringList TQtPrompts::OpenFiles(const QString& filter) {
     return QFileDialog::getOpenFileNames(DialogOwner(), "Open", QString(), filter);
+}
+
+QString TQtPrompts::SaveFile(const QString& filter) {
+    QFileDialog dialog(DialogOwner(), "Save", QString(), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // A name typed without an extension gets the filter's first one.
+    const QRegularExpressionMatch ext = QRegularExpression("\\*\\.(\\w+)").match(filter);
+    if (ext.hasMatch()) dialog.setDefaultSuffix(ext.captured(1));
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
 }
 
 QString TQtPrompts::ChooseFolder(const QString& start) {

@@ -60,6 +60,7 @@ class BatchTest : public GuiTest {
 };
 
 TEST_F(BatchTest, TwoClipsFromStartToTheClosedProgressWindow) {
+    Set("simultaneous", "1");  // one after the other: the labels end on the second
     const QString a = Clip("first.mp4", 2.0);
     const QString b = Clip("second.mkv", 2.0);
     StartWindow();
@@ -78,7 +79,7 @@ TEST_F(BatchTest, TwoClipsFromStartToTheClosedProgressWindow) {
     EXPECT_EQ(w->size(), QSize(420, 460));
     EXPECT_EQ(w->windowTitle(), "Progress");
     // The labels keep what the last report of the run showed.
-    EXPECT_EQ(w->lblProgress->text(), "[2/2]");
+    EXPECT_EQ(w->lblProgress->text(), "2 done, 0 running, 0 waiting");
     EXPECT_EQ(w->lblOutput->text(), b);
     EXPECT_FALSE(frm->PreviewPicture().isNull());
     EXPECT_TRUE(w->lblSize->text().endsWith(" kb"));
