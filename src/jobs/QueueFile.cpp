@@ -69,10 +69,10 @@ struct TIntField {
     std::function<void(TTaskRow&, int64_t)> Set;
 };
 
-#define FW_INT_FIELD(name, min, max, member)                              \
-    TIntField {                                                           \
+#define FW_INT_FIELD(name, min, max, member)                               \
+    TIntField {                                                            \
         name, min, max, [](const TTaskRow& r) { return int64_t(member); }, \
-            [](TTaskRow& r, int64_t v) { member = decltype(member)(v); }    \
+            [](TTaskRow& r, int64_t v) { member = decltype(member)(v); }   \
     }
 
 constexpr int64_t kInt32Max = std::numeric_limits<int32_t>::max();
@@ -106,11 +106,10 @@ struct TTextField {
     std::function<void(TTaskRow&, const QString&)> Set;
 };
 
-#define FW_TEXT_FIELD(name, member)                                                 \
-    TTextField {                                                                    \
-        name, [](const TTaskRow& r) { return member; }, [](TTaskRow& r, const QString& v) { \
-            member = v;                                                             \
-        }                                                                           \
+#define FW_TEXT_FIELD(name, member)                           \
+    TTextField {                                              \
+        name, [](const TTaskRow& r) { return member; },       \
+            [](TTaskRow& r, const QString& v) { member = v; } \
     }
 
 const QList<TTextField>& RowTextFields() {
@@ -247,9 +246,7 @@ class TReader {
         if (!o_.value(key).isArray()) Fail(key, "is not a list");
         return o_.value(key).toArray();
     }
-    QString Where(const QString& key) const {
-        return where_.isEmpty() ? key : where_ + "." + key;
-    }
+    QString Where(const QString& key) const { return where_.isEmpty() ? key : where_ + "." + key; }
     void Fail(const QString& key, const QString& what) {
         if (Ok()) *error_ = QString("\"%1\" %2").arg(Where(key), what);
     }
@@ -373,7 +370,8 @@ bool QueueFromJson(const QByteArray& json, TQueue* queue, QString* error) {
     QJsonParseError parse;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &parse);
     if (doc.isNull()) {
-        *error = QString("it is not JSON (%1 at byte %2)").arg(parse.errorString()).arg(parse.offset);
+        *error =
+            QString("it is not JSON (%1 at byte %2)").arg(parse.errorString()).arg(parse.offset);
         return false;
     }
     if (!doc.isObject() || doc.object().value("format").toString() != kFormatName) {

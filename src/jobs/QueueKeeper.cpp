@@ -48,7 +48,8 @@ bool TQueueKeeper::Owned() const {
 TQueueKeeper::TLeft TQueueKeeper::TakeLeftOver(TQueue* queue, QString* message) {
     if (!Owned() || !QFileInfo::exists(path_)) return TLeft::Nothing;
     QString error;
-    if (ReadQueueFile(path_, queue, &error)) return queue->Rows.isEmpty() ? TLeft::Nothing : TLeft::Rows;
+    if (ReadQueueFile(path_, queue, &error))
+        return queue->Rows.isEmpty() ? TLeft::Nothing : TLeft::Rows;
     const QString aside = FreeAsideName(path_);
     if (QFile::rename(path_, aside)) {
         *message = error + "\nIt is kept as " + aside + ".";

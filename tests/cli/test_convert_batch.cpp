@@ -131,15 +131,15 @@ TEST(ConvertBatch, ExitCodesForUsageAndInterruption) {
     REQUIRE_CLI();
     Workspace w;
     const QString clip = w.Clip("clip.mp4", 1);
-    for (const QStringList& args : QList<QStringList>{
-             {"convert"},
-             {"convert", clip, "--queue", w.dir.File("q.json")},
-             {"convert", "--queue", w.dir.File("q.json"), "--trim-start", "1"},
-             {"convert", "--queue", w.dir.File("q.json"), "--brightness", "300"},
-             {"convert", clip, "--jobs", "0"},
-             {"convert", clip, "--jobs", "many"},
-             {"convert", clip, "--progress", "xml"},
-             {"convert", "--queue", w.dir.File("missing.json")}}) {
+    for (const QStringList& args :
+         QList<QStringList>{{"convert"},
+                            {"convert", clip, "--queue", w.dir.File("q.json")},
+                            {"convert", "--queue", w.dir.File("q.json"), "--trim-start", "1"},
+                            {"convert", "--queue", w.dir.File("q.json"), "--brightness", "300"},
+                            {"convert", clip, "--jobs", "0"},
+                            {"convert", clip, "--jobs", "many"},
+                            {"convert", clip, "--progress", "xml"},
+                            {"convert", "--queue", w.dir.File("missing.json")}}) {
         SCOPED_TRACE(args.join(' ').toStdString());
         const auto r = w.Run(args);
         EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();

@@ -202,10 +202,10 @@ TEST(QueueFile, FilesThatCannotBeReadAndReopenedRows) {
     test::TempDir dir;
     const QString fifo = dir.File("pipe.json");
     ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
-    for (const auto& [path, why] : std::vector<std::pair<QString, QString>>{
-             {dir.File("none.json"), "it does not exist"},
-             {dir.Path(), "it is not a regular file"},
-             {fifo, "it is not a regular file"}}) {
+    for (const auto& [path, why] :
+         std::vector<std::pair<QString, QString>>{{dir.File("none.json"), "it does not exist"},
+                                                  {dir.Path(), "it is not a regular file"},
+                                                  {fifo, "it is not a regular file"}}) {
         TQueue q;
         QString error;
         EXPECT_FALSE(ReadQueueFile(path, &q, &error));
