@@ -1,7 +1,7 @@
 // Whole batches converted from the window: "&Start" with generated clips, the
 // modal progress window with its labels and preview, Pause, Resume, Cancel,
 // the after-batch actions and a file that fails in the middle of a batch.
-#include "GuiFixture.h"
+#include "BatchFixture.h"
 
 #include "app/WinTaskList.h"
 #include "engine/Encoder.h"
@@ -16,48 +16,6 @@
 
 namespace fw::test {
 namespace {
-
-class BatchTest : public GuiTest {
-  protected:
-    void SetUp() override {
-        Set("OutPutDir", dir.File("out"));
-        Set("FormatCode", "102");  // MPEG-4 Video (*.mp4)
-        Set("FormatName", "MPEG-4 Video (*.mp4)");
-    }
-
-    QString Clip(const QString& name, double seconds, int width = 160, int height = 120) {
-        return MakeClip(dir.File(name), {.width = width, .height = height, .seconds = seconds});
-    }
-
-    QStringList Outputs() const {
-        return QDir(dir.File("out")).entryList({"*.mp4"}, QDir::Files, QDir::Name);
-    }
-
-    // Runs `step` every 20 ms while the progress window is up; a watchdog
-    // closes the window when the run takes far too long.
-    void PressStart(const std::function<void(TfrmProgress&)>& step = {}) {
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            TfrmProgress* w = frm->ProgressWindow();
-            if (w && w->isVisible() && step) step(*w);
-        });
-        poll.start(20);
-        QTimer watchdog;
-        watchdog.setSingleShot(true);
-        QObject::connect(&watchdog, &QTimer::timeout, [&] {
-            ADD_FAILURE() << "the run did not end";
-            if (TfrmProgress* w = frm->ProgressWindow()) w->close();
-        });
-        watchdog.start(120000);
-        QTest::mouseClick(Find<QToolButton>("btnStart"),
-                          Qt::LeftButton);  // returns when the window closes
-        poll.stop();
-        watchdog.stop();
-        // The end-of-run events still in the queue.
-        WaitUntil([&] { return !frm->Encoder().IsWorking(); });
-        QTest::qWait(50);
-    }
-};
 
 TEST_F(BatchTest, TwoClipsFromStartToTheClosedProgressWindow) {
     Set("simultaneous", "1");  // one after the other: the labels end on the second
