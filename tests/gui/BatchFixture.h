@@ -14,6 +14,12 @@
 
 namespace fw::test {
 
+// Tests named *XServer* run under xvfb-run with the xcb platform (CTest's
+// GuiXServer); elsewhere they skip.
+inline bool OnXServer() {
+    return QGuiApplication::platformName() == "xcb";
+}
+
 class BatchTest : public GuiTest {
   protected:
     void SetUp() override {
