@@ -1,13 +1,16 @@
 // The task list as a queue: File > Save Queue, then the command line's
 // convert --queue gives exactly the window's files; a list left by a session
 // that did not end is offered back at the next start, and only its rows not
-// yet converted convert; an unreadable one is set aside, never overwritten.
+// yet converted convert, also after the program was killed mid-batch; an
+// unreadable one is set aside, never overwritten.
 #include "BatchFixture.h"
 
 #include "app/WinTaskList.h"
 #include "jobs/QueueFile.h"
 
 #include <QCryptographicHash>
+#include <QProcess>
+#include <QProcessEnvironment>
 
 namespace fw::test {
 namespace {
@@ -21,6 +24,50 @@ QByteArray Digest(const QString& path) {
 class QueueTest : public BatchTest {
   protected:
     QString StateFile() const { return dir.File("state/framewright/queue.json"); }
+
+    // The rows of the kept list marked converted; -1 while it cannot be read.
+    int ConvertedInStateFile(int* rows = nullptr) const {
+        TQueue queue;
+        QString error;
+        if (!ReadQueueFile(StateFile(), &queue, &error)) return -1;
+        if (rows) *rows = queue.Rows.size();
+        int converted = 0;
+        for (const TTaskRow& r : queue.Rows) converted += r.Outcome == TRowOutcome::Converted;
+        return converted;
+    }
+};
+
+// The program itself, on the same X server, with the test's folders.
+class ProgramOnServer {
+  public:
+    ProgramOnServer(const TempDir& dir, const QStringList& files) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", dir.File("config"));
+        env.insert("HOME", dir.File("home"));
+        env.insert("XDG_STATE_HOME", dir.File("state"));
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("SDL_AUDIODRIVER", "dummy");
+        process.setProcessEnvironment(env);
+        process.start(BuiltProgram("framewright"), files);
+    }
+    ~ProgramOnServer() {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    // Types keys into the program's visible window.
+    bool TypeKeys(const QString& keys) {
+        const auto found = RunProgram(
+            "xdotool", {"search", "--onlyvisible", "--pid", QString::number(process.processId())},
+            10000);
+        const QStringList windows = found.out.split('\n', Qt::SkipEmptyParts);
+        if (windows.isEmpty()) return false;
+        return RunProgram(
+                   "xdotool",
+                   {"windowfocus", "--sync", windows.last(), "key", "--clearmodifiers", keys},
+                   10000)
+                   .exitCode == 0;
+    }
+    QProcess process;
 };
 
 TEST_F(QueueTest, ConvertOfASavedQueueGivesTheWindowsFiles) {
@@ -106,6 +153,52 @@ TEST_F(QueueTest, AListLeftByASessionThatDidNotEndIsOfferedBack) {
     frm->close();
     EXPECT_FALSE(frm->isVisible());
     EXPECT_FALSE(QFileInfo::exists(StateFile()));
+}
+
+// The program is killed (SIGKILL) while a batch converts, one file at a
+// time; the next start offers the list back and converts only the rows the
+// killed run had not finished, leaving their finished files alone.
+TEST_F(QueueTest, XServerAfterAKillMidBatchOnlyTheRowsNotDoneConvert) {
+    if (!OnXServer()) GTEST_SKIP() << "ctest runs it as GuiXServer under xvfb-run with xcb";
+    Set("simultaneous", "1");
+    const QStringList clips = {Clip("a.mp4", 1.0), Clip("b.mkv", 10.0, 640, 480),
+                               Clip("c.mp4", 10.0, 640, 480), Clip("d.mkv", 10.0, 640, 480)};
+    QList<QDateTime> finishedAt;
+    {
+        ProgramOnServer program(dir, clips);
+        int rows = 0;
+        ASSERT_TRUE(WaitUntil([&] { return ConvertedInStateFile(&rows) >= 0 && rows == 4; }, 30000))
+            << "the program did not keep its list";
+        ASSERT_TRUE(WaitUntil([&] { return program.TypeKeys("alt+s"); }, 10000));
+        ASSERT_TRUE(WaitUntil([&] { return ConvertedInStateFile() >= 1; }, 60000))
+            << "the batch did not start";
+        program.process.kill();
+        ASSERT_TRUE(program.process.waitForFinished(10000));
+    }
+    const int converted = ConvertedInStateFile();
+    ASSERT_GE(converted, 1);
+    ASSERT_LT(converted, 4) << "the batch ended before the kill";
+    // Only finished files have a name; the one being written had none.
+    ASSERT_EQ(Outputs().size(), converted);
+    for (const QString& name : Outputs())
+        finishedAt << QFileInfo(dir.File("out/" + name)).lastModified();
+
+    StartWindow();
+    ASSERT_TRUE(WaitUntil([&] { return !prompts.messages.isEmpty(); }));
+    EXPECT_EQ(prompts.messages[0].text,
+              QString("The last session ended without closing its task list (4 files, %1 not "
+                      "converted yet).\nRestore it?")
+                  .arg(4 - converted));
+    ASSERT_EQ(frm->Tasks().Count(), 4);
+    PressStart();
+
+    // Each source once: a row converted again would have taken the next free name.
+    EXPECT_EQ(QDir(dir.File("out")).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              QStringList({"a_(new).mp4", "b_(new).mp4", "c_(new).mp4", "d_(new).mp4"}));
+    for (int i = 0; i < converted; ++i)
+        EXPECT_EQ(QFileInfo(dir.File("out/" + Outputs()[i])).lastModified(), finishedAt[i]);
+    for (int r = 0; r < 4; ++r) EXPECT_EQ(frm->Tasks().Row(r).Progress, "100%") << r;
+    EXPECT_EQ(ConvertedInStateFile(), 4);
 }
 
 TEST_F(QueueTest, AnUnreadableListIsSetAsideAndAQueueThatCannotBeOpenedChangesNothing) {
