@@ -85,8 +85,8 @@ double Duration(const QString& file) {
 TEST(ConvertBatch, TwoAtATimeWithOneJsonObjectPerLine) {
     REQUIRE_CLI();
     Workspace w;
-    const QString a = w.Clip("a.mp4", 4, 640, 480);
-    const QString b = w.Clip("b.mp4", 4, 640, 480);
+    const QString a = w.Clip("a.mp4", 12, 640, 480);
+    const QString b = w.Clip("b.mp4", 12, 640, 480);
     const QString c = w.Clip("c.mp4", 1);
     const QString broken = w.dir.File("broken.mp4");
     QFile(broken).open(QIODevice::WriteOnly);  // empty: the engine cannot open it
@@ -124,7 +124,7 @@ TEST(ConvertBatch, TwoAtATimeWithOneJsonObjectPerLine) {
     EXPECT_GE(secondFileRunningLine, 0);
     EXPECT_LT(secondFileRunningLine, firstDoneLine);
     EXPECT_EQ(QDir(w.out).entryList(QDir::Files).size(), 3);
-    EXPECT_NEAR(Duration(w.out + "/a_(new).mp4"), 4.0, 0.1);
+    EXPECT_NEAR(Duration(w.out + "/a_(new).mp4"), 12.0, 0.1);
 }
 
 TEST(ConvertBatch, ExitCodesForUsageAndInterruption) {
