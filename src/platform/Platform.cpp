@@ -139,7 +139,7 @@ QString ExecutableFolder() {
 
 QString StateFolder() {
     QString base = qEnvironmentVariable("XDG_STATE_HOME");
-    // The base directory specification ignores a relative path.
+    // XDG base directories ignore a relative path.
     if (base.isEmpty() || QDir::isRelativePath(base)) {
         const QString home = UserProfileFolder();
         if (home.isEmpty()) return {};
