@@ -12,8 +12,11 @@
 #include "engine/Encoder.h"
 #include "engine/EngineLoader.h"
 #include "engine/Player.h"
+#include "jobs/Concurrency.h"
 #include "jobs/ConversionSession.h"
 #include "jobs/OutputPath.h"
+#include "jobs/QueueFile.h"
+#include "jobs/QueueKeeper.h"
 #include "jobs/Snapshot.h"
 #include "jobs/TimeTexts.h"
 #include "jobs/WinProgress.h"
@@ -46,6 +49,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QSlider>
+#include <QTimer>
 #include <QToolButton>
 
 #include <stdexcept>
@@ -76,7 +80,8 @@ TfrmMain::TfrmMain(IPrompts& prompts, IPowerOff& powerOff, QWidget* parent)
       prompts_(prompts),
       powerOff_(powerOff),
       FFPlayer(std::make_unique<engine::TFFPlayer>()),
-      transport_(*FFPlayer, {.UnplayableLooksLike = TTransportState::Playing}) {
+      transport_(*FFPlayer, {.UnplayableLooksLike = TTransportState::Playing}),
+      queueKeeper_(std::make_unique<TQueueKeeper>(platform::StateFolder())) {
     setObjectName("frmMain");
     InitWindowResources();
     OpenDesktop = [](const QString& target) { return platform::OpenInDesktop(target); };
@@ -317,6 +322,9 @@ void TfrmMain::BuildMenus() {
     MenuItem(File1, "Clear1", "&Clear", [this] { btnClearClick(); });
     MenuItem(File1, "Start1", "&Start", [this] { btnStartClick(); });
     File1->addSeparator();
+    MenuItem(File1, "OpenQueue1", "&Open Queue...", [this] { OpenQueue1Click(); });
+    MenuItem(File1, "SaveQueue1", "Save &Queue...", [this] { SaveQueue1Click(); });
+    File1->addSeparator();
     QAction* settings = MenuItem(File1, "Settings1", "Se&ttings", [this] { btnSettingsClick(); });
     settings->setVisible(false);
     MenuItem(File1, "Exit1", "&Exit", [this] { btnExitClick(); });
@@ -445,6 +453,8 @@ void TfrmMain::FormShow() {
 
     lvFilesModel->SetStartColumns(true);
     RefreshList();
+    // Once the window is up, so that the question shows over it.
+    QTimer::singleShot(0, this, [this] { RunGuarded([this] { RestoreLeftQueue(); }); });
     GlobalObject().SetVersionText(TGlobalObject::BuildVersionText());
     setWindowTitle(GlobalObject().ProductName() + GlobalObject().VersionText());
     formatDropDown->BuildFormatList();
@@ -472,6 +482,7 @@ bool TfrmMain::FormCloseQuery() {
     DetachEncoderEvents();
     CCAVC->StopTasks(true);
     transport_.Close(false);
+    queueKeeper_->Close();  // closed normally: nothing to restore next time
     previewPicture_ = QImage();
     run_ = TRunStart{};
     session_.reset();
@@ -495,10 +506,88 @@ void TfrmMain::RefreshList() {
         lvFiles->scrollTo(index);
     }
     lvFiles->viewport()->update();
+    KeepQueue();
 }
 
 void TfrmMain::RowChanged(int row) {
     lvFilesModel->RowChanged(row);
+    KeepQueue();
+}
+
+void TfrmMain::KeepQueue() {
+    QString error;
+    if (!queueKeeper_->Keep(tasks_, &error) && mmoLog) mmoLog->appendPlainText(error);
+}
+
+// What a session that did not end normally left: offered back, rows already
+// converted unchecked and rows whose source is gone marked.
+void TfrmMain::RestoreLeftQueue() {
+    if (!queueKeeper_->Acquire()) return;
+    TQueue left;
+    QString message;
+    switch (queueKeeper_->TakeLeftOver(&left, &message)) {
+        case TQueueKeeper::TLeft::Nothing:
+            break;
+        case TQueueKeeper::TLeft::Unreadable:
+            prompts_.MessageBox("Warning", message, MsgIcon::Warning, MsgButtons::Ok);
+            break;
+        case TQueueKeeper::TLeft::Rows: {
+            int waiting = 0;
+            for (const TTaskRow& r : left.Rows)
+                waiting += r.Outcome != TRowOutcome::Converted ? 1 : 0;
+            const QString question =
+                QString(
+                    "The last session ended without closing its task list (%1 files, %2 not "
+                    "converted yet).\nRestore it?")
+                    .arg(left.Rows.size())
+                    .arg(waiting);
+            if (prompts_.MessageBox("Warning", question, MsgIcon::Question, MsgButtons::YesNo) ==
+                MsgResult::Yes)
+                ShowQueueRows(left.Rows);
+            break;
+        }
+    }
+    KeepQueue();
+}
+
+void TfrmMain::ShowQueueRows(QList<TTaskRow> rows) {
+    PrepareReopenedRows(rows);
+    imgbtnStopClick();
+    ReplaceRows(tasks_, rows);
+    lvFilesModel->SetStartColumns(!tasks_.IsEmpty());
+    if (!tasks_.IsEmpty()) EnableRunButtons();
+    RefreshList();
+}
+
+void TfrmMain::OpenQueue1Click() {
+    const QStringList chosen = prompts_.OpenFiles(QueueFileFilter());
+    if (chosen.isEmpty()) return;
+    TQueue queue;
+    QString error;
+    if (!ReadQueueFile(chosen.first(), &queue, &error)) {
+        prompts_.MessageBox("Warning", error, MsgIcon::Warning, MsgButtons::Ok);
+        return;
+    }
+    if (!tasks_.IsEmpty() &&
+        prompts_.MessageBox("Warning",
+                            QString("Replace the %1 files of the list with the %2 of the queue?")
+                                .arg(tasks_.Count())
+                                .arg(queue.Rows.size()),
+                            MsgIcon::Question, MsgButtons::YesNo) != MsgResult::Yes)
+        return;
+    ShowQueueRows(queue.Rows);
+}
+
+void TfrmMain::SaveQueue1Click() {
+    const QString path = prompts_.SaveFile(QueueFileFilter());
+    if (path.isEmpty()) return;
+    QString error;
+    if (!WriteQueueFile(path, QueueOf(tasks_), &error))
+        prompts_.MessageBox("Warning", error, MsgIcon::Warning, MsgButtons::Ok);
+}
+
+QString TfrmMain::QueueFileFilter() {
+    return "Queue files (*.json);;All files (*)";
 }
 
 bool TfrmMain::HasSelectedRow() const {
@@ -565,14 +654,17 @@ void TfrmMain::btnClearClick() {
 void TfrmMain::CheckAll1Click() {
     tasks_.CheckAll();
     lvFiles->viewport()->update();
+    KeepQueue();
 }
 void TfrmMain::UncheckAll1Click() {
     tasks_.UncheckAll();
     lvFiles->viewport()->update();
+    KeepQueue();
 }
 void TfrmMain::ReverseCheck1Click() {
     tasks_.ReverseCheck();
     lvFiles->viewport()->update();
+    KeepQueue();
 }
 void TfrmMain::Check1Click() {
     if (!HasSelectedRow()) return;
@@ -930,57 +1022,58 @@ void TfrmMain::btnStartClick() {
         frmProgress_ = std::make_unique<TfrmProgress>(*CCAVC, previewPicture_, this);
         frmProgress_->Prompts = &prompts_;
     }
+    const int simultaneous =
+        ChooseSimultaneous(SimultaneousSetting(SettingsIni()), run_.Loads, ThisMachine());
+    frmProgress_->PrepareBatch(run_.Durations, simultaneous);
     frmProgress_->exec();
 }
 
+// Every task's row shows its own percentage; the labels and the preview
+// follow the earliest running task.
 void TfrmMain::CCAVCProgress(const engine::TProgressInfo& info) {
     const int row = run_.TaskToRow.value(info.TaskIndex, -1);
     if (row < 0 || row >= tasks_.Count() || !frmProgress_) return;
-    if (const auto percent = ProgressPercent(info)) frmProgress_->progbarFile->setValue(*percent);
+    TBatchProgress& batch = frmProgress_->Batch();
+    batch.Progress(info);
     tasks_.Row(row).Progress = ProgressColumnText(info);
     RowChanged(row);
+    frmProgress_->ShowBatch();
+    if (info.TaskIndex != batch.EarliestRunning()) return;
     frmProgress_->lblTime->setText(SecondsText(info.CurrentTime));
     frmProgress_->lblLength->setText(SecondsText(info.TotalTime));
     frmProgress_->lblSize->setText(SizeKbText(info.OutputSize));
-    frmProgress_->lblProgress->setText(BatchPositionText(info.TaskIndex, CCAVC->TaskCount()));
     frmProgress_->lblOutput->setText(ShortenedFileName(tasks_.Row(row).Caption));
     frmProgress_->lblOutput->setToolTip(tasks_.Row(row).Caption);
 }
 
 void TfrmMain::CCAVCPreviewBitmap(const engine::TPreviewInfo& info) {
+    if (frmProgress_ && info.TaskIndex != frmProgress_->Batch().EarliestRunning()) return;
     if (info.FrameBitmap.width() > 0 && info.FrameBitmap.height() > 0)
         previewPicture_ = info.FrameBitmap.copy();
 }
 
 void TfrmMain::CCAVCTerminate(const engine::TTerminateInfo& info) {
     if (info.TaskIndex < 0) {
+        // The after-batch actions run once, after the last task has ended.
+        const bool complete =
+            frmProgress_ &&
+            CompletesBatch(frmProgress_->Batch().LastTaskFinishedAndNoneStopped(), run_, tasks_);
         EnableRunButtons();
         CCAVC->ClearTasks();
+        if (complete && frmProgress_->ckOpen->isChecked())
+            OpenOutputFolder(edDirectory->text(), OpenDesktop);
+        if (complete && frmProgress_->ckShutDown->isChecked()) powerOff_.PowerOff();
         if (frmProgress_) frmProgress_->CloseAfterRun();
         return;
     }
     const int row = run_.TaskToRow.value(info.TaskIndex, -1);
     if (row < 0 || row >= tasks_.Count()) return;
-    TTaskRow& r = tasks_.Row(row);
-    if (info.Failed) {
-        // A failed file must not pass for a stopped one: the row says so and
-        // its tool tip tells why; the batch goes on with the next file.
-        r.Progress = "Failed";
-        r.FailReason =
-            info.ErrorText.isEmpty() ? QString("The conversion failed.") : info.ErrorText;
-        RowChanged(row);
-        LogFailure(row);
-        return;
-    }
-    if (!info.Finished) return;  // stopped: the row keeps its last percentage
-    r.Progress = "100%";
-    r.FailReason.clear();
+    ShowTaskEnd(info, run_, tasks_);
+    if (info.Failed) LogFailure(row);  // the log tells why too
     RowChanged(row);
-    if (frmProgress_) frmProgress_->progbarFile->setValue(100);
-    if (CompletesBatch(info, run_, tasks_)) {
-        if (frmProgress_ && frmProgress_->ckOpen->isChecked())
-            OpenOutputFolder(edDirectory->text(), OpenDesktop);
-        if (frmProgress_ && frmProgress_->ckShutDown->isChecked()) powerOff_.PowerOff();
+    if (frmProgress_) {
+        frmProgress_->Batch().Ended(info);
+        frmProgress_->ShowBatch();
     }
 }
 

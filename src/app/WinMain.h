@@ -34,6 +34,7 @@ class IPrompts;
 class TFormatDropDown;
 class TConversionSession;
 class TPlayerView;
+class TQueueKeeper;
 class TTaskItemModel;
 class TTaskListView;
 class TfrmAbout;
@@ -109,6 +110,10 @@ class TfrmMain : public QMainWindow {
     void trcVolumeMouseUp();
     void ckMuteClick();
     void PopVideoInfoClick();
+    // File > Open Queue, Save Queue: the list with its edits to and from a queue file.
+    void OpenQueue1Click();
+    void SaveQueue1Click();
+    static QString QueueFileFilter();
     // The editors for the selected row (menu and list menu).
     void Trim1Click();
     void Crop1Click();
@@ -168,6 +173,9 @@ class TfrmMain : public QMainWindow {
     void ShowTransport();
     void ShowStopped();
     void ShowEditedRow(int selectedBefore);
+    void KeepQueue();
+    void RestoreLeftQueue();
+    void ShowQueueRows(QList<TTaskRow> rows);
 
     IPrompts& prompts_;
     IPowerOff& powerOff_;
@@ -179,6 +187,7 @@ class TfrmMain : public QMainWindow {
     TaskListModel tasks_;
     TRunStart run_;  // the task-to-row map and the outputs of the current run
     std::unique_ptr<TConversionSession> session_;  // the effects of the current run
+    std::unique_ptr<TQueueKeeper> queueKeeper_;    // the list, kept against a crash
     QImage previewPicture_;
     int currentSkin_ = -1;
     bool shown_ = false;

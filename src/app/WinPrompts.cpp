@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QUrl>
 
 namespace fw {
@@ -66,6 +67,15 @@ QStringList TQtPrompts::OpenFiles(const QString& filter) {
     for (const QUrl& url : QFileDialog::getOpenFileUrls(DialogOwner(), "Open", QUrl(), filter))
         if (const QString file = platform::FileNameOfUrl(url); !file.isEmpty()) files << file;
     return files;
+}
+
+QString TQtPrompts::SaveFile(const QString& filter) {
+    QFileDialog dialog(DialogOwner(), "Save", QString(), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // A name typed without an extension gets the filter's first one.
+    const QRegularExpressionMatch ext = QRegularExpression("\\*\\.(\\w+)").match(filter);
+    if (ext.hasMatch()) dialog.setDefaultSuffix(ext.captured(1));
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
 }
 
 QString TQtPrompts::ChooseFolder(const QString& start) {

@@ -1,5 +1,5 @@
-// The prompts service with real Qt dialogs: message boxes, the open-file
-// dialog and the folder chooser, parented to the active window.
+// The prompts service with real Qt dialogs: message boxes, the open-file and
+// save-file dialogs and the folder chooser, parented to the active window.
 #pragma once
 
 #include "platform/Prompts.h"
@@ -19,6 +19,7 @@ class TQtPrompts : public IPrompts {
                          MsgButtons buttons) override;
     QStringList OpenFiles(const QString& filter) override;
     QString ChooseFolder(const QString& start) override;
+    QString SaveFile(const QString& filter) override;
 
   private:
     std::unique_ptr<TfmDirectory> directory_;  // created on first use, kept

@@ -11,22 +11,31 @@
 
 #include "effects/FrameHook.h"
 #include "engine/Encoder.h"
+#include "jobs/BatchProgress.h"
+#include "jobs/Concurrency.h"
 #include "jobs/ConversionRun.h"
 #include "jobs/ConversionSession.h"
 #include "jobs/OptionsText.h"
+#include "jobs/QueueFile.h"
 #include "jobs/TaskList.h"
 #include "jobs/TimeTexts.h"
 #include "platform/FileNames.h"
 #include "profiles/FormatFile.h"
+#include "settings/CommandLineStyle.h"
 #include "settings/GlobalUnit.h"
 #include "settings/IniFile.h"
 
 #include <CLI/CLI.hpp>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
 
 #include <unistd.h>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -38,7 +47,14 @@ namespace {
 struct ConvertArgs {
     std::vector<std::string> files;
     FileEdits edits;
+    std::string queue;              // convert: a queue file in place of the files
+    std::string jobs;               // convert: "auto" or 1..8; empty: the preference
+    std::string progress = "text";  // convert: "text" or "json"
 };
+
+// convert's exit codes (the manual lists them; usage errors give kExitUsage).
+constexpr int kExitConverted = kExitSuccess;  // every file converted
+constexpr int kExitFailed = kExitFailure;     // some file failed
 
 // Names as the system gave them, bytes kept (they need not be UTF-8).
 QString FileNameArg(const std::string& arg) {
@@ -64,6 +80,16 @@ TRunOverrides OverridesOf(const FileEdits& e) {
     return o;
 }
 
+// Empty when the profile asked for (if any) is one the format file defines;
+// otherwise the complaint: its defaults would suit no profile.
+QString MissingProfileText(const FileEdits& e) {
+    if (e.profile < 0 || FormatIni().SectionExists(FormatSection(e.profile))) return {};
+    return QString(
+               "--profile %1: the format file defines no such profile (framewright-cli "
+               "profiles lists them)")
+        .arg(e.profile);
+}
+
 // Adds the files to a task list and applies the edits to every row. Files
 // that cannot be added are reported on stderr and counted in *failures.
 bool FillTaskList(const ConvertArgs& args, engine::TFFmpegEncoder& encoder, IPrompts& prompts,
@@ -76,7 +102,7 @@ bool FillTaskList(const ConvertArgs& args, engine::TFFmpegEncoder& encoder, IPro
     for (int i = 0; i < list.Count(); ++i) {
         QString error;
         if (!args.edits.ApplyTo(list.Row(i).Record, &error)) {
-            std::fprintf(stderr, "%s\n", qPrintable(error));
+            std::fprintf(stderr, "%s\n", Shown(error).constData());
             return false;
         }
     }
@@ -94,36 +120,168 @@ struct FileCommand {
 
     // 0 when the files are listed, otherwise the exit code.
     int Start(const ConvertArgs& args) {
-        if (!session.Ready()) return 1;
-        // A profile that no format file defines would convert with defaults
-        // that suit no profile.
-        if (args.edits.profile >= 0 &&
-            !FormatIni().SectionExists(FormatSection(args.edits.profile))) {
-            std::fprintf(stderr,
-                         "--profile %d: the format file defines no such profile (framewright-cli "
-                         "profiles lists them)\n",
-                         args.edits.profile);
-            return 2;
+        if (!session.Ready()) return kExitFailure;
+        if (const QString missing = MissingProfileText(args.edits); !missing.isEmpty()) {
+            std::fprintf(stderr, "%s\n", Shown(missing).constData());
+            return kExitUsage;
         }
         return FillTaskList(args, encoder, prompts, list, &failures) ? 0 : 2;
     }
 };
 
-int RunConvert(const ConvertArgs& args) {
-    FileCommand c;
-    if (const int code = c.Start(args)) return code;
-    auto& [session, prompts, encoder, list, failures] = c;
-    if (list.IsEmpty()) {
-        std::fprintf(stderr, "no file to convert\n");
-        return 1;
+// What convert prints on standard output: in text, one line per file
+// ("SOURCE -> OUTPUT" or "failed: SOURCE: reason") and, on a terminal, a
+// progress line; in JSON, one object per line and event (file, state,
+// percent, outputTime, speed, timeLeft, output, error) for scripts and
+// schedulers.
+class ConvertReport {
+  public:
+    ConvertReport(bool json, bool tty, const TBatchProgress& batch, const QElapsedTimer& clock)
+        : json_(json), tty_(tty), batch_(batch), clock_(clock) {}
+
+    void Waiting(const QString& file, const QString& output) {
+        if (json_) Json(file, "waiting", output);
+    }
+    // A progress line for the earliest running task.
+    void Running(const engine::TProgressInfo& p, const QString& file, const QString& output) {
+        if (json_) {
+            QJsonObject o;
+            const auto percent = ProgressPercent(p);
+            o.insert("percent", percent ? QJsonValue(*percent) : QJsonValue());
+            o.insert("outputTime", Rounded(double(std::max<int64_t>(0, p.CurrentTime)) / 1e6, 3));
+            return Json(file, "running", output, {}, o);
+        }
+        if (!tty_ || p.TaskIndex != batch_.EarliestRunning()) return;
+        std::printf("\r\033[K%s %5s  %s  %s  %s  %s",
+                    qPrintable(BatchPositionText(p.TaskIndex, batch_.TaskCount())),
+                    qPrintable(ProgressColumnText(p)), qPrintable(MicrosToClock(p.CurrentTime)),
+                    qPrintable(SizeKbText(p.OutputSize)),
+                    Shown(QFileInfo(file).fileName()).constData(),
+                    qPrintable(batch_.SpeedAndTimeLeftText(clock_.elapsed())));
+        std::fflush(stdout);
+    }
+    void Done(const QString& file, const QString& output) {
+        if (json_) {
+            QJsonObject o;
+            o.insert("percent", 100);
+            return Json(file, "done", output, {}, o);
+        }
+        Line(QString("%1 -> %2").arg(file, output));
+    }
+    void Failed(const QString& file, const QString& reason, bool stopped = false) {
+        if (json_) return Json(file, stopped ? "stopped" : "failed", {}, reason);
+        Line(QString("failed: %1: %2").arg(file, reason));
     }
 
-    const TRunStart run = StartRun(list, encoder, prompts, OverridesOf(args.edits));
-    for (const auto& [row, reason] : run.RefusedRows)
-        std::printf("failed: %s: %s\n", Shown(list.Row(row).Caption).constData(),
-                    Shown(reason).constData());
+  private:
+    static double Rounded(double value, int decimals) {
+        const double scale = std::pow(10.0, decimals);
+        return std::round(value * scale) / scale;
+    }
+    void Line(const QString& text) {
+        if (tty_) std::printf("\r\033[K");
+        std::printf("%s\n", Shown(text).constData());
+        std::fflush(stdout);
+    }
+    // Every object has every key; what does not apply is null. Speed and time
+    // left are the batch's, as the progress line shows them.
+    void Json(const QString& file, const char* state, const QString& output,
+              const QString& error = {}, QJsonObject o = {}) {
+        o.insert("file", file);
+        o.insert("state", state);
+        for (const char* key : {"percent", "outputTime"})
+            if (!o.contains(key)) o.insert(key, QJsonValue());
+        const auto speed = batch_.Speed(clock_.elapsed());
+        o.insert("speed", speed ? QJsonValue(Rounded(*speed, 2)) : QJsonValue());
+        const auto left = batch_.TimeLeft(clock_.elapsed());
+        o.insert("timeLeft", left ? QJsonValue(Rounded(double(*left) / 1e6, 1)) : QJsonValue());
+        o.insert("output", output.isEmpty() ? QJsonValue() : QJsonValue(output));
+        o.insert("error", error.isEmpty() ? QJsonValue() : QJsonValue(error));
+        std::printf("%s\n", QJsonDocument(o).toJson(QJsonDocument::Compact).constData());
+        std::fflush(stdout);
+    }
+
+    bool json_;
+    bool tty_;
+    const TBatchProgress& batch_;
+    const QElapsedTimer& clock_;
+};
+
+// The reason AddFiles gave for a file it skipped ("path: reason" lines).
+QString SkipReason(const QStringList& skipped, const QString& path) {
+    for (const QString& line : skipped)
+        if (line.startsWith(path + ": ")) return line.mid(path.size() + 2);
+    return "cannot be added";
+}
+
+int RunConvert(const ConvertArgs& args) {
+    FileCommand c;
+    auto& [session, prompts, encoder, list, failures] = c;
+    if (!session.Ready()) return kExitFailed;
+    TBatchProgress batch;
+    QElapsedTimer clock;
+    ConvertReport report(args.progress == "json", ::isatty(STDOUT_FILENO), batch, clock);
+
+    TRunOverrides overrides;
+    QTemporaryDir profileFolder;  // the queue's profile, for the length of the run
+    if (!args.queue.empty()) {
+        TQueue queue;
+        QString error;
+        if (!ReadQueueFile(FileNameArg(args.queue), &queue, &error)) {
+            std::fprintf(stderr, "%s\n", Shown(error).constData());
+            return kExitUsage;
+        }
+        PrepareReopenedRows(queue.Rows);
+        ReplaceRows(list, queue.Rows);
+        overrides = QueueRunOverrides(queue, profileFolder.path(), &error);
+        if (!error.isEmpty()) {
+            std::fprintf(stderr, "%s\n", Shown(error).constData());
+            return kExitFailed;
+        }
+        if (!args.edits.outputDir.empty()) overrides.OutputDir = OverridesOf(args.edits).OutputDir;
+        if (list.CheckedCount() == 0) {
+            std::fprintf(stderr, "the queue has no file left to convert\n");
+            return kExitConverted;
+        }
+    } else {
+        if (const QString missing = MissingProfileText(args.edits); !missing.isEmpty()) {
+            std::fprintf(stderr, "%s\n", Shown(missing).constData());
+            return kExitUsage;
+        }
+        QStringList skipped;
+        list.AddFiles(ToPaths(args.files), encoder, prompts, &skipped, OutputFolderOf(args.edits));
+        for (const QString& line : skipped)
+            std::fprintf(stderr, "skipped: %s\n", Shown(line).constData());
+        for (const QString& path : ToPaths(args.files))
+            if (list.IndexOfCaption(path) < 0 && args.progress == "json")
+                report.Failed(path, SkipReason(skipped, path));
+        failures += skipped.size();
+        for (int i = 0; i < list.Count(); ++i) {
+            QString error;
+            if (!args.edits.ApplyTo(list.Row(i).Record, &error)) {
+                std::fprintf(stderr, "%s\n", Shown(error).constData());
+                return kExitUsage;
+            }
+        }
+        if (list.IsEmpty()) {
+            std::fprintf(stderr, "no file to convert\n");
+            return kExitFailed;
+        }
+        overrides = OverridesOf(args.edits);
+    }
+
+    const TRunStart run = StartRun(list, encoder, prompts, overrides);
+    for (const auto& [row, reason] : run.RefusedRows) report.Failed(list.Row(row).Caption, reason);
     failures += run.RefusedRows.size();
-    if (!run.Started) return 1;
+    if (!run.Started) return kExitFailed;
+    const int simultaneous =
+        ChooseSimultaneous(args.jobs.empty()     ? SimultaneousSetting(SettingsIni())
+                           : args.jobs == "auto" ? kSimultaneousAutomatic
+                                                 : std::stoi(args.jobs),
+                           run.Loads, ThisMachine());
+    if (simultaneous > 1)
+        std::fprintf(stderr, "converting %lld files, %d at a time\n",
+                     static_cast<long long>(run.TaskToRow.size()), simultaneous);
 
     // What the per-frame hook draws, per task; nothing changes during the run.
     TConversionSession effects(list, run);
@@ -132,44 +290,45 @@ int RunConvert(const ConvertArgs& args) {
         if (line.startsWith("Error")) std::fprintf(stderr, "%s\n", Shown(line).constData());
     };
 
-    const bool tty = ::isatty(STDOUT_FILENO);
+    auto caption = [&](int task) { return list.Row(run.TaskToRow.at(task)).Caption; };
+    clock.start();
+    batch = TBatchProgress(run.Durations, simultaneous, 0);
+    for (int i = 0; i < run.TaskToRow.size(); ++i)
+        report.Waiting(caption(i), run.OutputPaths.at(i));
     encoder.OnProgress = [&](const engine::TProgressInfo& p) {
-        if (!tty) return;
-        const QString caption = list.Row(run.TaskToRow.at(p.TaskIndex)).Caption;
-        std::printf("\r\033[K%s %5s  %s  %s  %s",
-                    qPrintable(BatchPositionText(p.TaskIndex, encoder.TaskCount())),
-                    qPrintable(ProgressColumnText(p)), qPrintable(MicrosToClock(p.CurrentTime)),
-                    qPrintable(SizeKbText(p.OutputSize)),
-                    Shown(QFileInfo(caption).fileName()).constData());
-        std::fflush(stdout);
+        batch.Progress(p);
+        report.Running(p, caption(p.TaskIndex), run.OutputPaths.at(p.TaskIndex));
     };
+    bool stopped = false;
     encoder.OnTerminate = [&](const engine::TTerminateInfo& t) {
         if (t.TaskIndex < 0) {
             QCoreApplication::exit(0);
             return;
         }
-        if (tty) std::printf("\r\033[K");
-        const QString caption = list.Row(run.TaskToRow.at(t.TaskIndex)).Caption;
+        batch.Ended(t);
         if (t.Finished && !t.Failed) {
             // Another name when the planned one was taken meanwhile.
-            const QString output =
-                t.OutputFileName.isEmpty() ? run.OutputPaths.at(t.TaskIndex) : t.OutputFileName;
-            std::printf("%s -> %s\n", Shown(caption).constData(), Shown(output).constData());
-        } else {
-            ++failures;
-            std::printf(
-                "failed: %s: %s\n", Shown(caption).constData(),
-                Shown(t.ErrorText.isEmpty() ? QString("stopped") : t.ErrorText).constData());
+            report.Done(caption(t.TaskIndex), t.OutputFileName.isEmpty()
+                                                  ? run.OutputPaths.at(t.TaskIndex)
+                                                  : t.OutputFileName);
+            return;
         }
-        std::fflush(stdout);
+        ++failures;
+        report.Failed(caption(t.TaskIndex),
+                      t.ErrorText.isEmpty() ? QString("stopped") : t.ErrorText,
+                      !t.Failed && stopped);
     };
 
     // Ctrl+C, a kill or a closed terminal stop the batch; the engine removes
-    // the partial output of the task it was on.
-    StopSignals stopSignals([&] { encoder.StopTasks(false); });
-    encoder.StartTask(1);
+    // the partial output of every task it was on.
+    StopSignals stopSignals([&] {
+        stopped = true;
+        encoder.StopTasks(false);
+    });
+    encoder.StartTask(simultaneous);
     QCoreApplication::exec();
-    return failures == 0 && !stopSignals.Requested() ? 0 : 1;
+    if (stopSignals.Requested()) return kExitInterrupted;
+    return failures == 0 ? kExitConverted : kExitFailed;
 }
 
 int RunOptions(const ConvertArgs& args) {
@@ -208,8 +367,10 @@ int RunOptions(const ConvertArgs& args) {
 
 namespace {
 
-void RegisterFileCommand(CLI::App& app, const char* name, const char* description, int* exitCode,
-                         FileEdits* sharedEdits, int (*run)(const ConvertArgs&)) {
+std::shared_ptr<ConvertArgs> RegisterFileCommand(CLI::App& app, const char* name,
+                                                 const char* description, int* exitCode,
+                                                 FileEdits* sharedEdits,
+                                                 int (*run)(const ConvertArgs&)) {
     auto args = std::make_shared<ConvertArgs>();
     auto* cmd = app.add_subcommand(name, description);
     cmd->add_option("FILE", args->files, "Source files")->required();
@@ -220,14 +381,41 @@ void RegisterFileCommand(CLI::App& app, const char* name, const char* descriptio
         args->edits.effectsGiven = sharedEdits->effectsGiven;
         *exitCode = run(*args);
     });
+    return args;
 }
 
 }  // namespace
 
 void RegisterConvertCommand(CLI::App& app, int* exitCode, FileEdits* sharedEdits) {
-    RegisterFileCommand(app, "convert",
-                        "Convert files with the current profile and settings, as Start does",
-                        exitCode, sharedEdits, RunConvert);
+    auto args = RegisterFileCommand(
+        app, "convert", "Convert files with the current profile and settings, as Start does",
+        exitCode, sharedEdits, RunConvert);
+    CLI::App* cmd = app.get_subcommand("convert");
+    CLI::Option* files = cmd->get_option("FILE");
+    files->required(false);
+    CLI::Option* queue =
+        cmd->add_option("--queue", args->queue,
+                        "Convert a saved queue (its files, edits and profile) in place of FILE")
+            ->option_text("QUEUE");
+    queue->excludes(files);
+    for (const char* edit : {"--profile", "--trim-start", "--trim-length", "--crop", "--zoom"})
+        queue->excludes(cmd->get_option(edit));
+    cmd->add_option("--jobs", args->jobs, "Files converted at once, 1 to 8 or auto")
+        ->check(CLI::Range(1, kMaxSimultaneous) | CLI::IsMember({"auto"}))
+        ->option_text("N|auto")
+        ->default_str("the \"Simultaneous conversions\" preference");
+    cmd->add_option("--progress", args->progress,
+                    "Lines for people (text) or one JSON object per line for scripts (json)")
+        ->check(CLI::IsMember({"text", "json"}))
+        ->option_text("text|json")
+        ->capture_default_str();
+    cmd->parse_complete_callback([args, files, queue, sharedEdits] {
+        if (queue->count() == 0 && files->count() == 0) throw CLI::RequiredError("FILE or --queue");
+        if (queue->count() > 0 && sharedEdits->effectsGiven)
+            throw CLI::ValidationError("--queue",
+                                       "a queue carries its own edits; only --output-dir, --jobs "
+                                       "and --progress go with it");
+    });
 }
 
 void RegisterOptionsCommand(CLI::App& app, int* exitCode, FileEdits* sharedEdits) {

@@ -41,7 +41,8 @@ int main(int argc, char** argv) {
          {fw::kExitFailure,
           "a file could not be read, converted or written (or, for "
           "profiles, a profile is missing)"},
-         {fw::kExitUsage, "the command line is wrong"}},
+         {fw::kExitUsage, "the command line is wrong"},
+         {fw::kExitInterrupted, "Ctrl+C, SIGTERM or SIGHUP stopped the run"}},
         true);
     app->require_subcommand(1);
     int exitCode = 0;

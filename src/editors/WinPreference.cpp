@@ -1,5 +1,6 @@
 #include "editors/WinPreference.h"
 
+#include "jobs/Concurrency.h"
 #include "jobs/OutputPath.h"
 #include "platform/Platform.h"
 #include "platform/Prompts.h"
@@ -8,6 +9,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +17,8 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
+
+#include <algorithm>
 
 namespace fw {
 
@@ -103,10 +107,17 @@ void TfrmPreference::BuildControls() {
         rdGrpPriorityItems->addButton(item, i);
     }
 
+    Label("Simultaneous conversions:", this, 24, 348);
+    cmbSimultaneous = new QComboBox(this);
+    cmbSimultaneous->setObjectName("cmbSimultaneous");
+    cmbSimultaneous->setGeometry(200, 343, 110, 26);
+    cmbSimultaneous->addItem("Automatic", kSimultaneousAutomatic);
+    for (int n = 1; n <= kMaxSimultaneous; ++n) cmbSimultaneous->addItem(QString::number(n), n);
+
     auto button = [this](const char* name, const QString& text, int left) {
         auto* b = new QPushButton(text, this);
         b->setObjectName(name);
-        b->setGeometry(left, 348, 80, 27);
+        b->setGeometry(left, 382, 80, 27);
         b->setAutoDefault(false);
         return b;
     };
@@ -167,6 +178,7 @@ void TfrmPreference::FormShow() {
 
     SetQuality(settings.ReadInteger(kSettings, "jpgCmp", 30));
     SetPriority(settings.ReadInteger(kSettings, "Priority", 1));
+    SetSimultaneous(SimultaneousSetting(settings));
 }
 
 void TfrmPreference::EnableQuality(bool on) {
@@ -184,6 +196,10 @@ void TfrmPreference::SetQuality(int quality) {
 void TfrmPreference::SetPriority(int index) {
     if (index < 0 || index > 3) index = 1;
     rdGrpPriorityItems->button(index)->setChecked(true);
+}
+
+void TfrmPreference::SetSimultaneous(int setting) {
+    cmbSimultaneous->setCurrentIndex(std::max(0, cmbSimultaneous->findData(setting)));
 }
 
 // ---------------------------------------------------------------- the boxes
@@ -248,6 +264,7 @@ void TfrmPreference::btnDefaultClick() {
     ckSmallSize->setChecked(false);
     SetPriority(1);
     SetQuality(20);
+    SetSimultaneous(kSimultaneousAutomatic);
 }
 
 QString TfrmPreference::SnapFolderToStore(const QString& shown) {
@@ -266,6 +283,7 @@ void TfrmPreference::btnOkClick() {
     };
     if (spedCmp->value() > 0) values.append({"jpgCmp", QString::number(spedCmp->value())});
     values.append({"priority", QString::number(rdGrpPriorityItems->checkedId())});
+    values.append({kSimultaneousKey, QString::number(cmbSimultaneous->currentData().toInt())});
     IniFile settings = SettingsIni();
     if (!settings.WriteValues(kSettings, values)) {
         // Nothing is lost: the dialog stays open with every choice in it.

@@ -1,7 +1,8 @@
 // The preferences dialog ("Preference"): the snapshot folder, which snapshot
-// sizes and formats are written, the JPEG quality, and the work priority of
-// conversions. "&Ok" writes them all; "&Cancel" writes nothing (a folder
-// already repaired at showing or chosen with "&Brows" stays written).
+// sizes and formats are written, the JPEG quality, the work priority of
+// conversions and how many convert at once ("Simultaneous conversions"). "&Ok" writes them all;
+// "&Cancel" writes nothing (a folder already repaired at showing or chosen with "&Brows" stays
+// written).
 //
 // Created by the main window on first use and kept; modal, user-interface
 // thread only.
@@ -13,6 +14,7 @@
 
 class QButtonGroup;
 class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
@@ -64,12 +66,13 @@ class TfrmPreference : public QDialog {
     QSlider* trcCmp = nullptr;
     QGroupBox* rdGrpPriority = nullptr;
     QButtonGroup* rdGrpPriorityItems = nullptr;  // ids 0..3: Idle, Normal, Lower, Lowest
+    QComboBox* cmbSimultaneous = nullptr;        // index 0 Automatic, then 1..8 at a time
     QPushButton* btnDefault = nullptr;
     QPushButton* btnOk = nullptr;
     QPushButton* btnCancel = nullptr;
 
     static constexpr int kWidth = 480;
-    static constexpr int kHeight = 390;
+    static constexpr int kHeight = 424;
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -79,6 +82,7 @@ class TfrmPreference : public QDialog {
     void EnableQuality(bool on);
     void SetQuality(int quality);
     void SetPriority(int index);
+    void SetSimultaneous(int setting);
 
     IPrompts& prompts_;
 };

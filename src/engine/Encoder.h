@@ -85,13 +85,18 @@ class TFFmpegEncoder : public QObject {
     TAVProbe& EncoderProber() { return prober_; }
     QString LastError() const { return lastError_; }
 
-    // Converts every task; `concurrent` tasks at a time (1: one after another).
-    // Returns at once.
+    // Converts every task; `concurrent` tasks at a time (1: one after another),
+    // never more threads than tasks. The conversion threads take the tasks in
+    // index order, each the next one as soon as its own has ended, so the
+    // tasks running at any moment are the first `concurrent` that have not
+    // ended; every event names its task. Returns at once.
     void StartTask(int concurrent = 1);
+    // Pause and resume act on every running task.
     void PauseTasks();
     void ResumeTasks();
-    // Stops every task: running ones end as soon as they notice, waiting ones
-    // end at once. With `wait`, returns when the conversion threads have ended.
+    // Stops every task: running ones end as soon as they notice (each
+    // removing its partial output), waiting ones end at once. With `wait`,
+    // returns when the conversion threads have ended.
     void StopTasks(bool wait);
     bool IsWorking() const { return working_.load(); }
     bool IsPaused() const;

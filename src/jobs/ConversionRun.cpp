@@ -31,6 +31,18 @@ std::optional<engine::TThreadPriority> PriorityFromSetting(int value) {
     }
 }
 
+namespace {
+
+// What a task's output will last: the source from the trim start, cut to the
+// trimmed length.
+int64_t OutputDuration(int64_t sourceDuration, const TlvFilesRecord& rec) {
+    if (sourceDuration <= 0) return rec.TrimLength > 0 ? rec.TrimLength : 0;
+    const int64_t rest = std::max<int64_t>(0, sourceDuration - std::max<int64_t>(0, rec.TrimStart));
+    return rec.TrimLength > 0 ? std::min(rest, rec.TrimLength) : rest;
+}
+
+}  // namespace
+
 TPreparedTask PrepareTask(TaskListModel& list, int row, engine::TAVProbe& prober, IPrompts& prompts,
                           const TRunOverrides& overrides, const QStringList& taken) {
     TTaskRow& r = list.Row(row);
@@ -45,15 +57,19 @@ TPreparedTask PrepareTask(TaskListModel& list, int row, engine::TAVProbe& prober
 
     const IniFile settings = SettingsIni();
     const IniFile format = FormatIni();
+    const IniFile profileSettings =
+        overrides.ProfileSettingsFile ? IniFile(*overrides.ProfileSettingsFile) : settings;
+    const IniFile profileFormat =
+        overrides.ProfileFormatFile ? IniFile(*overrides.ProfileFormatFile) : format;
     const int code =
         overrides.FormatCode.value_or(settings.ReadInteger("settings", "FormatCode", 1));
     const QString section = FormatSection(code);
     // Without its section every choice would fall back to a default that
     // suits no profile (an audio-only file at a whisper of a volume).
-    if (!format.SectionExists(section))
+    if (!profileFormat.SectionExists(section))
         throw OptionsError(
             QString("The format file defines no profile %1").arg(code).toStdString());
-    const QString ext = ProfileFileExt(format, code);
+    const QString ext = ProfileFileExt(profileFormat, code);
     // An extension is a plain name; one that names folders would write the
     // output somewhere else.
     if (!IsPlainFileExt(ext))
@@ -70,7 +86,8 @@ TPreparedTask PrepareTask(TaskListModel& list, int row, engine::TAVProbe& prober
     if (task.OutputPath.isEmpty()) throw OptionsError(error.toStdString());
     task.OutputSuffix = "." + ext;
 
-    rec.ZoomMode = overrides.ZoomMode.value_or(settings.ReadString(section, "parazoom", "lbox"));
+    rec.ZoomMode =
+        overrides.ZoomMode.value_or(profileSettings.ReadString(section, "parazoom", "lbox"));
 
     const TSourceFacts source = SourceFactsOf(prober);
     if (rec.HasCrop() && source.Width > 0 && source.Height > 0 &&
@@ -85,10 +102,13 @@ TPreparedTask PrepareTask(TaskListModel& list, int row, engine::TAVProbe& prober
         task.Output.LeftCrop = rec.CropLeft;
         task.Output.RightCrop = rec.CropRight;
     }
-    BuildEncoderOptions(rec, code, task.Output, source, task.Input, prompts, settings, format);
+    BuildEncoderOptions(rec, code, task.Output, source, task.Input, prompts, profileSettings,
+                        profileFormat);
     // A trimmed row converts only its trimmed part.
     if (rec.TrimLength > 0) task.Output.RecordingTime = rec.TrimLength;
     task.Output.VideoHook = NeedsVideoHook(rec);
+    task.Duration = OutputDuration(prober.ReadFileInfo().Duration, rec);
+    task.Load = EstimateTaskLoad(source, task.Output);
     return task;
 }
 
@@ -112,6 +132,8 @@ TRunStart StartRun(TaskListModel& list, engine::TFFmpegEncoder& encoder, IPrompt
         if (!r.Checked) continue;
         r.FailReason.clear();
         r.Progress.clear();
+        r.Outcome = TRowOutcome::None;
+        r.OutputFile.clear();
         try {
             const TPreparedTask task = PrepareTask(list, row, encoder.EncoderProber(), prompts,
                                                    overrides, run.OutputPaths);
@@ -129,9 +151,12 @@ TRunStart StartRun(TaskListModel& list, engine::TFFmpegEncoder& encoder, IPrompt
             suffixes.append(task.OutputSuffix);
             run.SourceStarts.append(task.Input.StartTime != engine::kNoValue ? task.Input.StartTime
                                                                              : 0);
+            run.Durations.append(task.Duration);
+            run.Loads.append(task.Load);
         } catch (const std::exception& e) {
             r.FailReason = QString::fromUtf8(e.what());
             r.Progress = "Failed";
+            r.Outcome = TRowOutcome::Failed;
             run.RefusedRows.append({row, r.FailReason});
         }
         encoder.EncoderProber().ProbeDetach();
@@ -179,11 +204,31 @@ QString ShortenedFileName(const QString& source) {
     return caption.left(44) + ".." + ext;
 }
 
-bool CompletesBatch(const engine::TTerminateInfo& info, const TRunStart& run,
+void ShowTaskEnd(const engine::TTerminateInfo& info, const TRunStart& run, TaskListModel& list) {
+    const int row = run.TaskToRow.value(info.TaskIndex, -1);
+    if (row < 0 || row >= list.Count()) return;
+    TTaskRow& r = list.Row(row);
+    if (info.Failed) {
+        // A failed file must not pass for a stopped one: the row says so and
+        // tells why.
+        r.Progress = "Failed";
+        r.FailReason =
+            info.ErrorText.isEmpty() ? QString("The conversion failed.") : info.ErrorText;
+        r.Outcome = TRowOutcome::Failed;
+        return;
+    }
+    if (!info.Finished) return;  // stopped: the row keeps its last percentage
+    r.Progress = "100%";
+    r.FailReason.clear();
+    r.Outcome = TRowOutcome::Converted;
+    // Another name when the planned one was taken meanwhile.
+    r.OutputFile =
+        info.OutputFileName.isEmpty() ? run.OutputPaths.value(info.TaskIndex) : info.OutputFileName;
+}
+
+bool CompletesBatch(bool lastTaskFinishedAndNoneStopped, const TRunStart& run,
                     const TaskListModel& list) {
-    if (info.TaskIndex < 0 || !info.Finished || info.Failed) return false;
-    if (info.TaskIndex + 1 != run.TaskToRow.size()) return false;
-    // A refused last checked row means the batch did not complete.
+    if (!lastTaskFinishedAndNoneStopped || run.TaskToRow.isEmpty()) return false;
     int lastChecked = -1;
     for (int i = 0; i < list.Count(); ++i)
         if (list.Row(i).Checked) lastChecked = i;

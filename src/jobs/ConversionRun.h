@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/EngineTypes.h"
+#include "jobs/Concurrency.h"
 
 #include <QList>
 #include <QString>
@@ -26,6 +27,11 @@ struct TRunOverrides {
     std::optional<int> FormatCode;     // in place of "FormatCode"
     std::optional<QString> ZoomMode;   // in place of the profile's stored zoom
     std::optional<QString> OutputDir;  // in place of "OutPutDir"
+    // INI files that hold the profile's sections in place of the settings
+    // file's (stored choices) and the format file's (its definition): the
+    // profile a saved queue carries.
+    std::optional<QString> ProfileSettingsFile;
+    std::optional<QString> ProfileFormatFile;
 };
 
 struct TPreparedTask {
@@ -35,6 +41,8 @@ struct TPreparedTask {
     QString OutputSuffix;
     engine::TInputOptions Input;
     engine::TOutputOptions Output;
+    int64_t Duration = 0;  // what the output will last (us); 0 when the source does not say
+    TTaskLoad Load;
 };
 
 struct TRunStart {
@@ -42,6 +50,8 @@ struct TRunStart {
     QList<int> TaskToRow;         // element i: the row of encoder task i
     QStringList OutputPaths;      // element i: the file encoder task i writes
     QList<int64_t> SourceStarts;  // element i: where task i's output starts in its source (us)
+    QList<int64_t> Durations;     // element i: what task i's output will last (us), 0 unknown
+    QList<TTaskLoad> Loads;       // element i: what task i takes of the machine
     QList<QPair<int, QString>> RefusedRows;  // checked rows that could not be registered
     int CheckedRows = 0;
 };
@@ -79,10 +89,16 @@ QString SizeKbText(int64_t bytes);                        // "1536 kb"
 QString BatchPositionText(int taskIndex, int taskCount);  // "[2/3]"
 QString ShortenedFileName(const QString& caption);        // 50 characters at most
 
-// After a task finished: true when it completes the batch (it is the last
-// registered task and its row is the last checked row), so the after-batch
-// actions run.
-bool CompletesBatch(const engine::TTerminateInfo& info, const TRunStart& run,
+// A task's end shown in its row: "100%" and the output's name when it
+// converted, "Failed" with the reason when it failed; a stopped task's row
+// keeps its last percentage.
+void ShowTaskEnd(const engine::TTerminateInfo& info, const TRunStart& run, TaskListModel& list);
+
+// At the end of the batch: true when the after-batch actions run. The last
+// registered task converted to its end, no task was stopped, and that task's
+// row is the last checked row (a refused last row means the batch did not
+// complete).
+bool CompletesBatch(bool lastTaskFinishedAndNoneStopped, const TRunStart& run,
                     const TaskListModel& list);
 
 }  // namespace fw

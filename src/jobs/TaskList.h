@@ -17,6 +17,9 @@ namespace engine {
 class TFFmpegEncoder;
 }
 
+// How a row's last conversion ended.
+enum class TRowOutcome { None, Converted, Failed };
+
 struct TTaskRow {
     QString Caption;        // "Source": the source path as chosen
     QString Length;         // "Length": whole seconds
@@ -25,6 +28,8 @@ struct TTaskRow {
     QString Progress;       // "Progress"
     bool Checked = true;
     QString FailReason;  // why the row's last conversion failed; empty otherwise
+    TRowOutcome Outcome = TRowOutcome::None;
+    QString OutputFile;  // the file its last conversion wrote
     TlvFilesRecord Record;
 };
 

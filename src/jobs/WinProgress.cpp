@@ -94,30 +94,34 @@ TfrmProgress::TfrmProgress(engine::TFFmpegEncoder& encoder, const QImage& previe
     imgPreview = new TPreviewImage(this);
     imgPreview->setGeometry(24, 14, 372, 210);
 
+    // Four rows of labels: the earliest running task's time, length, size and
+    // file, then the batch's time left and its counts over the whole width.
     Caption("Current Time:", QRect(20, 234, 88, 20), this);
     lblTime = Value("lblTime", QRect(114, 234, 96, 20), this);
     Caption("Length:", QRect(214, 234, 70, 20), this);
     lblLength = Value("lblLength", QRect(290, 234, 110, 20), this);
     Caption("File Size:", QRect(20, 256, 88, 20), this);
     lblSize = Value("lblSize", QRect(114, 256, 96, 20), this);
-    Caption("Progress:", QRect(214, 256, 70, 20), this);
-    lblProgress = Value("lblProgress", QRect(290, 256, 110, 20), this);
+    Caption("Time Left:", QRect(214, 256, 70, 20), this);
+    lblTimeLeft = Value("lblTimeLeft", QRect(290, 256, 110, 20), this);
     Caption("File:", QRect(20, 278, 88, 20), this);
     lblOutput = Value("lblOutput", QRect(114, 278, 283, 20), this);
     lblOutput->setFont(font());
+    Caption("Progress:", QRect(20, 300, 88, 20), this);
+    lblProgress = Value("lblProgress", QRect(114, 300, 283, 20), this);
 
     progbarFile = new QProgressBar(this);
     progbarFile->setObjectName("progbarFile");
-    progbarFile->setGeometry(24, 306, 372, 20);
+    progbarFile->setGeometry(24, 328, 372, 20);
     progbarFile->setRange(0, 100);
     progbarFile->setTextVisible(true);
 
     ckShutDown = new QCheckBox("Shut down computer after conversion", this);
     ckShutDown->setObjectName("ckShutDown");
-    ckShutDown->setGeometry(24, 336, 372, 22);
+    ckShutDown->setGeometry(24, 356, 372, 22);
     ckOpen = new QCheckBox("Open the output folder after conversion", this);
     ckOpen->setObjectName("ckOpen");
-    ckOpen->setGeometry(24, 360, 372, 22);
+    ckOpen->setGeometry(24, 378, 372, 22);
 
     imgbtnSnap = new QToolButton(this);
     imgbtnSnap->setObjectName("imgbtnSnap");
@@ -161,14 +165,32 @@ void TfrmProgress::showEvent(QShowEvent* event) {
 void TfrmProgress::FormShow() {
     setFixedSize(420, 460);
     runEnded_ = false;
-    for (QLabel* l : {lblTime, lblSize, lblLength, lblProgress, lblOutput}) l->clear();
+    for (QLabel* l : {lblTime, lblSize, lblLength, lblTimeLeft, lblProgress, lblOutput}) l->clear();
     ckOpen->setChecked(true);
     btnPause->setEnabled(true);
     btnResume->setEnabled(false);
     imgPreview->ClearPicture();
     Timer1->start();
-    progbarFile->setValue(0);
-    encoder_.StartTask(1);
+    clock_.start();
+    batch_ = TBatchProgress(durations_, simultaneous_, Now());
+    ShowBatch();
+    encoder_.StartTask(simultaneous_);
+}
+
+void TfrmProgress::PrepareBatch(const QList<int64_t>& durations, int simultaneous) {
+    durations_ = durations;
+    simultaneous_ = std::max(1, simultaneous);
+    batch_ = TBatchProgress(durations_, simultaneous_, 0);
+}
+
+int64_t TfrmProgress::Now() const {
+    return clock_.isValid() ? clock_.elapsed() : 0;
+}
+
+void TfrmProgress::ShowBatch() {
+    lblProgress->setText(batch_.CountsText());
+    progbarFile->setValue(batch_.Percent());
+    lblTimeLeft->setText(TimeLeftLabelText(batch_, Now()));
 }
 
 void TfrmProgress::Timer1Timer() {
@@ -179,12 +201,14 @@ void TfrmProgress::Timer1Timer() {
 
 void TfrmProgress::btnPauseClick() {
     encoder_.PauseTasks();
+    batch_.Pause(Now());
     btnPause->setEnabled(false);
     btnResume->setEnabled(true);
 }
 
 void TfrmProgress::btnResumeClick() {
     encoder_.ResumeTasks();
+    batch_.Resume(Now());
     btnPause->setEnabled(true);
     btnResume->setEnabled(false);
 }

@@ -1,10 +1,16 @@
 // The progress window of a conversion run: modal while the batch converts,
-// with the live preview picture, time, length, size, the batch position, the
-// current file, a progress bar, the after-batch choices and Pause, Resume and
-// Cancel. The main window's encoder event handlers fill its controls.
+// with the live preview picture, time, length, size and file of the earliest
+// running task, how many tasks are done, running and waiting, a bar over the
+// whole batch (by duration) with its speed and time left, the after-batch
+// choices and Pause, Resume and Cancel (which act on every running task).
+// The main window's encoder event handlers fill the task's controls; the
+// window keeps the batch's picture (Batch()) and shows it.
 #pragma once
 
+#include "jobs/BatchProgress.h"
+
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QImage>
 
 class QCheckBox;
@@ -61,9 +67,10 @@ class TfrmProgress : public QDialog {
     QLabel* lblTime = nullptr;
     QLabel* lblLength = nullptr;
     QLabel* lblSize = nullptr;
-    QLabel* lblProgress = nullptr;
+    QLabel* lblTimeLeft = nullptr;  // the batch's time left and speed
+    QLabel* lblProgress = nullptr;  // how many tasks are done, running and waiting
     QLabel* lblOutput = nullptr;
-    QProgressBar* progbarFile = nullptr;
+    QProgressBar* progbarFile = nullptr;  // the whole batch, by duration
     QCheckBox* ckShutDown = nullptr;
     QCheckBox* ckOpen = nullptr;
     QPushButton* btnPause = nullptr;
@@ -73,6 +80,16 @@ class TfrmProgress : public QDialog {
     QTimer* Timer1 = nullptr;
     // Answers the snapshot folder's warning; set by the owner.
     IPrompts* Prompts = nullptr;
+
+    // Before the window shows: what each task will last (us, 0 unknown) and
+    // how many tasks convert at once.
+    void PrepareBatch(const QList<int64_t>& durations, int simultaneous);
+    TBatchProgress& Batch() { return batch_; }
+    int Simultaneous() const { return simultaneous_; }
+    // Milliseconds since the run started.
+    int64_t Now() const;
+    // The counts, the bar and its speed and time left, as the batch stands.
+    void ShowBatch();
 
     // The batch has ended (the encoder's last event): close without stopping.
     void CloseAfterRun();
@@ -97,6 +114,10 @@ class TfrmProgress : public QDialog {
     engine::TFFmpegEncoder& encoder_;
     const QImage& previewPicture_;
     bool runEnded_ = false;
+    TBatchProgress batch_;
+    QList<int64_t> durations_;
+    int simultaneous_ = 1;
+    QElapsedTimer clock_;
 };
 
 }  // namespace fw

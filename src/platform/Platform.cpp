@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QRegularExpression>
@@ -10,10 +11,12 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <vector>
@@ -132,6 +135,74 @@ QString ExecutableFolder() {
     QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
     if (exe.isEmpty()) exe = QCoreApplication::applicationFilePath();
     return WithSlash(QFileInfo(exe).absolutePath());
+}
+
+QString StateFolder() {
+    QString base = qEnvironmentVariable("XDG_STATE_HOME");
+    // XDG base directories ignore a relative path.
+    if (base.isEmpty() || QDir::isRelativePath(base)) {
+        const QString home = UserProfileFolder();
+        if (home.isEmpty()) return {};
+        base = home + QStringLiteral("/.local/state");
+    }
+    const QString folder = QDir::cleanPath(base + QStringLiteral("/framewright"));
+    if (!QDir().mkpath(folder)) return {};
+    return folder;
+}
+
+int ProcessorCount() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
+}
+
+namespace {
+
+// The first line of a small file, or an empty text.
+QByteArray FirstLine(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readLine(256).trimmed();
+}
+
+// "MemAvailable:  123456 kB" of /proc/meminfo, in bytes; -1 when absent.
+int64_t MemAvailable() {
+    QFile f(QStringLiteral("/proc/meminfo"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    while (!f.atEnd()) {
+        const QByteArray line = f.readLine(256);
+        if (!line.startsWith("MemAvailable:")) continue;
+        const QList<QByteArray> parts = line.simplified().split(' ');
+        bool ok = false;
+        const qint64 kb = parts.size() >= 2 ? parts[1].toLongLong(&ok) : 0;
+        return ok ? kb * 1024 : -1;
+    }
+    return -1;
+}
+
+// What the process's control group (cgroup v2) still allows; -1 without a limit.
+int64_t ControlGroupRoom() {
+    QFile f(QStringLiteral("/proc/self/cgroup"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray line = f.readLine(4096).trimmed();
+    if (!line.startsWith("0::")) return -1;
+    const QString group = QStringLiteral("/sys/fs/cgroup") + QString::fromUtf8(line.mid(3));
+    bool okMax = false, okNow = false;
+    const qint64 max = FirstLine(group + QStringLiteral("/memory.max")).toLongLong(&okMax);
+    const qint64 now = FirstLine(group + QStringLiteral("/memory.current")).toLongLong(&okNow);
+    if (!okMax || !okNow) return -1;  // "max": no limit
+    return std::max<qint64>(0, max - now);
+}
+
+}  // namespace
+
+int64_t AvailableMemory() {
+    const int64_t system = MemAvailable();
+    const int64_t group = ControlGroupRoom();
+    if (system < 0) return group;
+    if (group < 0) return system;
+    return std::min(system, group);
 }
 
 }  // namespace fw::platform

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 namespace fw::platform {
 
 // The user's configuration folder ($XDG_CONFIG_HOME, else ~/.config), created
@@ -51,5 +53,18 @@ bool IsOnCdRom(const QString& folder);
 
 // The folder of the running executable, ending in '/'.
 QString ExecutableFolder();
+
+// The program's folder for state that outlives a session ($XDG_STATE_HOME,
+// else ~/.local/state, + "/framewright"), created when missing, without a
+// trailing '/'. Empty when no home folder is known or it cannot be created.
+QString StateFolder();
+
+// The processor cores this process may run on (its affinity mask), at least 1.
+int ProcessorCount();
+
+// Bytes of memory the process could still take without pushing others out:
+// the system's available memory, or what is left under the process's
+// control-group limit when that is smaller. -1 when neither can be read.
+int64_t AvailableMemory();
 
 }  // namespace fw::platform

@@ -4,6 +4,10 @@ namespace fw {
 
 IPrompts::~IPrompts() = default;
 
+QString IPrompts::SaveFile(const QString&) {
+    return {};
+}
+
 MsgResult ScriptedPrompts::MessageBox(const QString& caption, const QString& text, MsgIcon icon,
                                       MsgButtons buttons) {
     messages.append({caption, text, icon, buttons});
@@ -28,6 +32,13 @@ QString ScriptedPrompts::ChooseFolder(const QString& start) {
     if (folders.empty()) return {};
     QString f = folders.front();
     folders.pop_front();
+    return f;
+}
+
+QString ScriptedPrompts::SaveFile(const QString&) {
+    if (saveFiles.empty()) return {};
+    QString f = saveFiles.front();
+    saveFiles.pop_front();
     return f;
 }
 

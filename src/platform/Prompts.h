@@ -24,6 +24,9 @@ class IPrompts {
     virtual QStringList OpenFiles(const QString& filter) = 0;
     // The folder chosen, or empty when cancelled.
     virtual QString ChooseFolder(const QString& start) = 0;
+    // The file name chosen in a save dialog, or empty when cancelled (always,
+    // for a service that has no such dialog).
+    virtual QString SaveFile(const QString& filter);
 };
 
 class ScriptedPrompts : public IPrompts {
@@ -39,12 +42,14 @@ class ScriptedPrompts : public IPrompts {
                          MsgButtons buttons) override;
     QStringList OpenFiles(const QString& filter) override;
     QString ChooseFolder(const QString& start) override;
+    QString SaveFile(const QString& filter) override;
 
     // Answers used in order; when a queue is empty the answer is Yes for a
-    // Yes/No box and Ok for an OK box, no files and no folder.
+    // Yes/No box and Ok for an OK box, no files, no folder and no file to save.
     void PushAnswer(MsgResult answer) { answers.push_back(answer); }
     void PushFiles(const QStringList& files) { fileAnswers.push_back(files); }
     void PushFolder(const QString& folder) { folders.push_back(folder); }
+    void PushSaveFile(const QString& file) { saveFiles.push_back(file); }
 
     QList<Message> messages;   // every message box shown, in order
     QStringList openFilters;   // the filter of every open-file dialog
@@ -52,6 +57,7 @@ class ScriptedPrompts : public IPrompts {
     std::deque<MsgResult> answers;
     std::deque<QStringList> fileAnswers;
     std::deque<QString> folders;
+    std::deque<QString> saveFiles;
 };
 
 }  // namespace fw

@@ -34,6 +34,7 @@ QString ProgramVersion();
 inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
+inline constexpr int kExitInterrupted = 130;  // Ctrl+C, SIGTERM or SIGHUP stopped it
 
 struct ExitStatus {
     int code;

@@ -324,7 +324,7 @@ TEST(HostileInput, HangUpAndTerminateCancelAndLeaveNothing) {
         ::kill(pid_t(p.processId()), c.signal);
         ASSERT_TRUE(p.waitForFinished(30000));
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(p.exitCode(), 1);
+        EXPECT_EQ(p.exitCode(), QString(c.command) == "convert" ? 130 : 1);  // convert: interrupted
         EXPECT_TRUE(Entries(w.out).isEmpty()) << Entries(w.out).join(' ').toStdString();
     }
 }
@@ -426,7 +426,7 @@ TEST(RunawayFixture, InterruptStopsTheConversion) {
     if (!ended) p.kill(), p.waitForFinished(5000);
     ASSERT_TRUE(ended) << "the conversion ignored Ctrl+C";
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_EQ(p.exitCode(), 130);
     EXPECT_TRUE(Entries(w.out).isEmpty()) << Entries(w.out).join(' ').toStdString();
 }
 

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -301,39 +303,90 @@ TEST(EncoderControl, StopAtAnyMoment) {
          },
          nullptr},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TempDir dir;
-        TFFmpegEncoder enc;
-        enc.ProgressInterval = 1;
-        for (int i = 0; i < 2; ++i) {
-            enc.AddTask(SharedClips().av);
-            TOutputOptions o = Mpeg4();
-            o.VideoHook = true;
-            enc.SetOutputFile(i, dir.File(QString("out%1.mp4").arg(i)), o);
+    // One task at a time, and both at once: every running task is stopped.
+    for (const int concurrent : {1, 2})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(concurrent) + " at a time");
+            TempDir dir;
+            TFFmpegEncoder enc;
+            enc.ProgressInterval = 1;
+            for (int i = 0; i < 2; ++i) {
+                enc.AddTask(SharedClips().av);
+                TOutputOptions o = Mpeg4();
+                o.VideoHook = true;
+                enc.SetOutputFile(i, dir.File(QString("out%1.mp4").arg(i)), o);
+            }
+            std::atomic<bool> stopped{false};
+            if (c.arm) c.arm(enc, stopped);
+            std::vector<TTerminateInfo> ends;
+            bool ended = false;
+            enc.OnTerminate = [&](const TTerminateInfo& t) {
+                ends.push_back(t);
+                ended = ended || t.TaskIndex == -1;
+            };
+            enc.StartTask(concurrent);
+            if (c.after) c.after(enc, stopped);
+            ASSERT_TRUE(SpinUntil([&] { return ended; }, 30000));
+            EXPECT_TRUE(stopped.load());
+            ASSERT_EQ(ends.size(), 3u);
+            // With both at once either may end first; the extra event comes last.
+            std::sort(ends.begin(), ends.end() - 1,
+                      [](const TTerminateInfo& a, const TTerminateInfo& b) {
+                          return a.TaskIndex < b.TaskIndex;
+                      });
+            for (int i = 0; i < 2; ++i) {
+                EXPECT_EQ(ends[i].TaskIndex, i);
+                EXPECT_FALSE(ends[i].Finished);
+                EXPECT_FALSE(ends[i].Failed);
+            }
+            EXPECT_EQ(ends[2].TaskIndex, -1);
+            enc.StopTasks(true);
+            EXPECT_TRUE(FilesIn(dir.Path()).isEmpty())
+                << FilesIn(dir.Path()).join(' ').toStdString();
         }
-        std::atomic<bool> stopped{false};
-        if (c.arm) c.arm(enc, stopped);
-        std::vector<TTerminateInfo> ends;
-        bool ended = false;
-        enc.OnTerminate = [&](const TTerminateInfo& t) {
-            ends.push_back(t);
-            ended = ended || t.TaskIndex == -1;
-        };
-        enc.StartTask(1);
-        if (c.after) c.after(enc, stopped);
-        ASSERT_TRUE(SpinUntil([&] { return ended; }, 30000));
-        EXPECT_TRUE(stopped.load());
-        ASSERT_EQ(ends.size(), 3u);
-        for (int i = 0; i < 2; ++i) {
-            EXPECT_EQ(ends[i].TaskIndex, i);
-            EXPECT_FALSE(ends[i].Finished);
-            EXPECT_FALSE(ends[i].Failed);
-        }
-        EXPECT_EQ(ends[2].TaskIndex, -1);
-        enc.StopTasks(true);
-        EXPECT_TRUE(FilesIn(dir.Path()).isEmpty()) << FilesIn(dir.Path()).join(' ').toStdString();
+}
+
+// Two tasks at once: both report while they run, a pause holds both, and
+// each ends with its own index before the extra event.
+TEST(EncoderControl, TwoAtOnceReportEachTaskAndPauseHoldsBoth) {
+    EnsureApp();
+    TempDir dir;
+    TFFmpegEncoder enc;
+    enc.ProgressInterval = 20;
+    for (int i = 0; i < 3; ++i) {
+        enc.AddTask(SharedClips().av);
+        TOutputOptions o = Mpeg4();
+        o.VideoHook = true;
+        enc.SetOutputFile(i, dir.File(QString("out%1.mp4").arg(i)), o);
     }
+    std::atomic<int> frames[3] = {0, 0, 0};
+    enc.OnCustomHook = [&](THookInfo& h) { ++frames[h.TaskIndex]; };
+    std::vector<int> order;  // task indices of progress reports and ends, as they came
+    std::vector<TTerminateInfo> ends;
+    enc.OnProgress = [&](const TProgressInfo& p) { order.push_back(p.TaskIndex); };
+    enc.OnTerminate = [&](const TTerminateInfo& t) {
+        ends.push_back(t);
+        order.push_back(100 + t.TaskIndex);
+    };
+    enc.StartTask(2);
+    ASSERT_TRUE(SpinUntil([&] { return frames[0] > 2 && frames[1] > 2; }, 30000));
+    enc.PauseTasks();
+    SpinUntil([] { return false; }, 100);
+    const int held0 = frames[0], held1 = frames[1];
+    SpinUntil([] { return false; }, 300);
+    EXPECT_EQ(frames[0].load(), held0);
+    EXPECT_EQ(frames[1].load(), held1);
+    EXPECT_EQ(frames[2].load(), 0);
+    enc.ResumeTasks();
+    ASSERT_TRUE(SpinUntil([&] { return !ends.empty() && ends.back().TaskIndex == -1; }));
+
+    ASSERT_EQ(ends.size(), 4u);
+    for (const TTerminateInfo& t : ends) EXPECT_TRUE(t.Finished) << t.ErrorText.toStdString();
+    // Task 1 reported before task 0 ended: they ran side by side.
+    const auto end0 = std::find(order.begin(), order.end(), 100);
+    EXPECT_NE(std::find(order.begin(), end0, 1), end0);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(frames[i].load(), 50);  // 2 s at 25 fps each
+    EXPECT_EQ(FilesIn(dir.Path()), (QStringList{"out0.mp4", "out1.mp4", "out2.mp4"}));
 }
 
 TEST(EncoderControl, DestroyingARunningEncoderStopsIt) {

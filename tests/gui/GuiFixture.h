@@ -39,6 +39,7 @@ class GuiTest : public ::testing::Test {
                 QDir().mkpath(dir.File("out"));
     EnvScope config{"XDG_CONFIG_HOME", dir.File("config")};
     EnvScope home{"HOME", dir.File("home")};
+    EnvScope state{"XDG_STATE_HOME", dir.File("state")};  // where the window keeps its list
     ScriptedPrompts prompts;
     CountingPowerOff power;
     QStringList opened;  // folders and addresses handed to the desktop

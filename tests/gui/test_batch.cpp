@@ -1,7 +1,8 @@
 // Whole batches converted from the window: "&Start" with generated clips, the
 // modal progress window with its labels and preview, Pause, Resume, Cancel,
-// the after-batch actions and a file that fails in the middle of a batch.
-#include "GuiFixture.h"
+// the after-batch actions, a file that fails in the middle of a batch and
+// several files converting at once.
+#include "BatchFixture.h"
 
 #include "app/WinTaskList.h"
 #include "engine/Encoder.h"
@@ -12,55 +13,61 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QToolButton>
 
 namespace fw::test {
 namespace {
 
-class BatchTest : public GuiTest {
-  protected:
-    void SetUp() override {
-        Set("OutPutDir", dir.File("out"));
-        Set("FormatCode", "102");  // MPEG-4 Video (*.mp4)
-        Set("FormatName", "MPEG-4 Video (*.mp4)");
-    }
+// A batch of four, two at a time: two rows show their own percentage at the
+// same moment while the other two wait; Cancel stops both and leaves no file,
+// finished or not, in the output folder.
+TEST_F(BatchTest, XServerFourRowsTwoAtATimeThenCancel) {
+    if (!OnXServer()) GTEST_SKIP() << "ctest runs it as GuiXServer under xvfb-run with xcb";
+    Set("simultaneous", "2");
+    QStringList clips;
+    for (const char* name : {"one.mp4", "two.mkv", "three.mp4", "four.mkv"})
+        clips << Clip(name, 12.0, 640, 480);
+    StartWindow();
+    frm->AddFiles(clips);
+    ASSERT_EQ(frm->Tasks().Count(), 4);
 
-    QString Clip(const QString& name, double seconds, int width = 160, int height = 120) {
-        return MakeClip(dir.File(name), {.width = width, .height = height, .seconds = seconds});
-    }
+    static const QRegularExpression partial("^([0-9]|[1-9][0-9])%$");  // 0% to 99%
+    QStringList seen;  // the four rows' Progress column when two ran side by side
+    QString counts;
+    bool cancelled = false;
+    PressStart([&](TfrmProgress& w) {
+        if (cancelled) return;
+        QStringList column;
+        int running = 0;
+        for (int r = 0; r < 4; ++r) {
+            column << frm->lvFiles->model()->index(r, 4).data().toString();
+            running += partial.match(column.last()).hasMatch() ? 1 : 0;
+        }
+        if (running < 2) return;
+        seen = column;
+        counts = w.lblProgress->text();
+        cancelled = true;
+        QTest::mouseClick(w.btnCancel, Qt::LeftButton);
+    });
+    ASSERT_TRUE(cancelled) << "two rows never progressed at once";
+    EXPECT_TRUE(partial.match(seen[0]).hasMatch() && partial.match(seen[1]).hasMatch())
+        << seen.join(' ').toStdString();
+    EXPECT_EQ(seen[2], "");
+    EXPECT_EQ(seen[3], "");
+    EXPECT_EQ(counts, "0 done, 2 running, 2 waiting");
 
-    QStringList Outputs() const {
-        return QDir(dir.File("out")).entryList({"*.mp4"}, QDir::Files, QDir::Name);
-    }
-
-    // Runs `step` every 20 ms while the progress window is up; a watchdog
-    // closes the window when the run takes far too long.
-    void PressStart(const std::function<void(TfrmProgress&)>& step = {}) {
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            TfrmProgress* w = frm->ProgressWindow();
-            if (w && w->isVisible() && step) step(*w);
-        });
-        poll.start(20);
-        QTimer watchdog;
-        watchdog.setSingleShot(true);
-        QObject::connect(&watchdog, &QTimer::timeout, [&] {
-            ADD_FAILURE() << "the run did not end";
-            if (TfrmProgress* w = frm->ProgressWindow()) w->close();
-        });
-        watchdog.start(120000);
-        QTest::mouseClick(Find<QToolButton>("btnStart"),
-                          Qt::LeftButton);  // returns when the window closes
-        poll.stop();
-        watchdog.stop();
-        // The end-of-run events still in the queue.
-        WaitUntil([&] { return !frm->Encoder().IsWorking(); });
-        QTest::qWait(50);
-    }
-};
+    EXPECT_FALSE(frm->ProgressWindow()->isVisible());
+    EXPECT_EQ(frm->Encoder().TaskCount(), 0);
+    EXPECT_TRUE(QDir(dir.File("out")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    for (int r = 0; r < 4; ++r) EXPECT_NE(frm->Tasks().Row(r).Progress, "100%") << r;
+    EXPECT_TRUE(opened.isEmpty());  // the after-batch actions wait for a whole batch
+    EXPECT_EQ(power.calls, 0);
+}
 
 TEST_F(BatchTest, TwoClipsFromStartToTheClosedProgressWindow) {
+    Set("simultaneous", "1");  // one after the other: the labels end on the second
     const QString a = Clip("first.mp4", 2.0);
     const QString b = Clip("second.mkv", 2.0);
     StartWindow();
@@ -79,7 +86,7 @@ TEST_F(BatchTest, TwoClipsFromStartToTheClosedProgressWindow) {
     EXPECT_EQ(w->size(), QSize(420, 460));
     EXPECT_EQ(w->windowTitle(), "Progress");
     // The labels keep what the last report of the run showed.
-    EXPECT_EQ(w->lblProgress->text(), "[2/2]");
+    EXPECT_EQ(w->lblProgress->text(), "2 done, 0 running, 0 waiting");
     EXPECT_EQ(w->lblOutput->text(), b);
     EXPECT_FALSE(frm->PreviewPicture().isNull());
     EXPECT_TRUE(w->lblSize->text().endsWith(" kb"));

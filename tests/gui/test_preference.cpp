@@ -1,13 +1,15 @@
 // The preferences dialog driven through the main window's "&Preference": the
 // snapshot folder with its repair, "&Brows" and "&Open", the size and format
 // boxes that keep one of each ticked, the quality pair, the work priority,
-// and "&Default", "&Ok" and "&Cancel" with exactly their writes.
+// how many conversions run at once, and "&Default", "&Ok" and "&Cancel" with
+// exactly their writes.
 #include "SettingsFixture.h"
 
 #include "platform/Platform.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -35,9 +37,10 @@ TEST_F(PreferenceTest, ShowingRepairsTheFolderAndShowsWhatIsStored) {
     Set("snapJpg", "0");
     Set("jpgCmp", "55");
     Set("Priority", "3");
+    Set("simultaneous", "3");
     WithPreference([&](TfrmPreference& d) {
         EXPECT_EQ(d.windowTitle(), "Preference");
-        EXPECT_EQ(d.size(), QSize(480, 390));
+        EXPECT_EQ(d.size(), QSize(480, 424));
         EXPECT_EQ(d.edtSnapDirectory->text(), DefaultFolder());
         EXPECT_EQ(Get("SnapOutPutDir"), DefaultFolder());
         EXPECT_TRUE(d.ckFullSize->isChecked());
@@ -49,16 +52,20 @@ TEST_F(PreferenceTest, ShowingRepairsTheFolderAndShowsWhatIsStored) {
         EXPECT_EQ(d.spedCmp->value(), 55);
         EXPECT_EQ(d.trcCmp->value(), 55);
         EXPECT_EQ(d.rdGrpPriorityItems->checkedId(), 3);
+        EXPECT_EQ(d.cmbSimultaneous->currentText(), "3");
         QTest::mouseClick(d.btnCancel, Qt::LeftButton);
     });
     EXPECT_TRUE(prompts.messages.isEmpty());
 
-    // A priority no run can use shows "Normal"; a damaged pair shows its first box.
+    // A priority no run can use shows "Normal", a count of conversions outside
+    // 1..8 Automatic; a damaged pair shows its first box.
     Set("Priority", "7");
+    Set("simultaneous", "9");
     Set("snapFullSize", "0");
     Set("snapBmp", "0");
     WithPreference([&](TfrmPreference& d) {
         EXPECT_EQ(d.rdGrpPriorityItems->checkedId(), 1);
+        EXPECT_EQ(d.cmbSimultaneous->currentText(), "Automatic");
         EXPECT_TRUE(d.ckFullSize->isChecked());
         EXPECT_TRUE(d.ckBmp->isChecked());
     });
@@ -72,6 +79,10 @@ TEST_F(PreferenceTest, OneSizeAndOneFormatStayTickedAndJpgSwitchesTheQuality) {
             EXPECT_TRUE(box->isChecked()) << box->objectName().toStdString();
         EXPECT_EQ(d.spedCmp->value(), 30);
         EXPECT_EQ(d.rdGrpPriorityItems->checkedId(), 1);
+        // An older file without the key: Automatic, then 1 to 8 at a time.
+        ASSERT_EQ(d.cmbSimultaneous->count(), 9);
+        EXPECT_EQ(d.cmbSimultaneous->currentText(), "Automatic");
+        EXPECT_EQ(d.cmbSimultaneous->itemText(8), "8");
 
         struct Case {
             QCheckBox* clicked;
@@ -101,12 +112,14 @@ TEST_F(PreferenceTest, OneSizeAndOneFormatStayTickedAndJpgSwitchesTheQuality) {
         d.spedCmp->stepDown();
         EXPECT_EQ(d.trcCmp->value(), 74);
         d.rdGrpPriorityItems->button(0)->click();
+        d.cmbSimultaneous->setCurrentIndex(2);
         Click(d.ckSmallSize);
         QTest::mouseClick(d.btnOk, Qt::LeftButton);
         EXPECT_FALSE(d.isVisible());
     });
     EXPECT_EQ(Get("jpgCmp"), "74");
     EXPECT_EQ(Get("priority"), "0");
+    EXPECT_EQ(Get("simultaneous"), "2");
     EXPECT_EQ(Get("snapSmallSize"), "0");
     EXPECT_EQ(Get("snapFullSize"), "1");
     EXPECT_EQ(Get("snapBmp"), "1");
@@ -120,7 +133,9 @@ TEST_F(PreferenceTest, DefaultThenOkAndCancel) {
     WithPreference([&](TfrmPreference& d) {
         before = SettingsBytes();
         Click(d.ckFullSize);  // Small Size alone
+        d.cmbSimultaneous->setCurrentIndex(4);
         QTest::mouseClick(d.btnDefault, Qt::LeftButton);
+        EXPECT_EQ(d.cmbSimultaneous->currentText(), "Automatic");
         EXPECT_EQ(d.edtSnapDirectory->text(), platform::DefaultFolderPath());
         EXPECT_TRUE(d.ckBmp->isChecked());
         EXPECT_FALSE(d.ckJpg->isChecked());
@@ -148,6 +163,7 @@ TEST_F(PreferenceTest, DefaultThenOkAndCancel) {
     EXPECT_EQ(Get("snapSmallSize"), "0");
     EXPECT_EQ(Get("jpgCmp"), "20");
     EXPECT_EQ(Get("priority"), "1");
+    EXPECT_EQ(Get("simultaneous"), "0");
 
     // A typed folder is stored as typed; an empty box stores the default.
     WithPreference([&](TfrmPreference& d) {

@@ -1,5 +1,6 @@
 // The texts and decisions of the progress window, and the task list's own
 // operations, without an engine.
+#include "jobs/BatchProgress.h"
 #include "jobs/ConversionRun.h"
 #include "jobs/TaskList.h"
 #include "platform/FileNames.h"
@@ -60,32 +61,51 @@ TEST(ProgressTexts, PrioritySetting) {
     EXPECT_FALSE(PriorityFromSetting(7).has_value());
 }
 
-TEST(AfterBatch, OnlyTheLastCheckedTaskFinishingCompletesTheBatch) {
+namespace {
+
+engine::TTerminateInfo End(int task, bool finished, bool failed = false) {
+    engine::TTerminateInfo t;
+    t.TaskIndex = task;
+    t.Finished = finished;
+    t.Failed = failed;
+    return t;
+}
+
+}  // namespace
+
+// The after-batch actions are decided once, at the end of the batch, from how
+// its tasks ended: with two at a time the last task may end before the others.
+TEST(AfterBatch, TheLastTaskFinishingCompletesTheBatchOnlyWhenNothingWasStopped) {
     TaskListModel list = ListOf(3);
     list.SetChecked(1, false);
     TRunStart run;
     run.TaskToRow = {0, 2};
-    engine::TTerminateInfo t;
-    t.Finished = true;
-    t.TaskIndex = 0;
-    EXPECT_FALSE(CompletesBatch(t, run, list));
-    t.TaskIndex = 1;
-    EXPECT_TRUE(CompletesBatch(t, run, list));
-    t.Finished = false;  // the last task stopped or failed
-    EXPECT_FALSE(CompletesBatch(t, run, list));
-    t.TaskIndex = -1;
-    t.Finished = true;
-    EXPECT_FALSE(CompletesBatch(t, run, list));
+    struct Case {
+        const char* name;
+        QList<engine::TTerminateInfo> ends;
+        bool complete;
+    };
+    const Case cases[] = {
+        {"both finish", {End(0, true), End(1, true)}, true},
+        {"the last ends first", {End(1, true), End(0, true)}, true},
+        {"an earlier one fails", {End(0, false, true), End(1, true)}, true},
+        {"the last fails", {End(0, true), End(1, false, true)}, false},
+        {"cancelled after the last finished", {End(1, true), End(0, false)}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TBatchProgress batch({1'000'000, 1'000'000}, 2, 0);
+        for (const auto& e : c.ends) batch.Ended(e);
+        EXPECT_EQ(CompletesBatch(batch.LastTaskFinishedAndNoneStopped(), run, list), c.complete);
+    }
     // The last checked row was refused at the start: the last registered task
     // finishing does not complete the batch.
     list.SetChecked(1, true);
     run.TaskToRow = {0, 1};
     run.RefusedRows = {{2, "cannot open"}};
-    t.TaskIndex = 1;
-    ASSERT_TRUE(t.Finished && !t.Failed);
-    EXPECT_FALSE(CompletesBatch(t, run, list));
+    EXPECT_FALSE(CompletesBatch(true, run, list));
     list.SetChecked(2, false);  // the same run without that row completes
-    EXPECT_TRUE(CompletesBatch(t, run, list));
+    EXPECT_TRUE(CompletesBatch(true, run, list));
 }
 
 TEST(TaskList, RemoveSelectsTheRowThatTakesItsPlace) {
