@@ -1,6 +1,7 @@
 #include "jobs/Concurrency.h"
 
 #include "jobs/EncoderOptions.h"
+#include "platform/Memory.h"
 #include "platform/Platform.h"
 #include "settings/IniFile.h"
 

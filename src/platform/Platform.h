@@ -62,9 +62,4 @@ QString StateFolder();
 // The processor cores this process may run on (its affinity mask), at least 1.
 int ProcessorCount();
 
-// Bytes of memory the process could still take without pushing others out:
-// the system's available memory, or what is left under the process's
-// control-group limit when that is smaller. -1 when neither can be read.
-int64_t AvailableMemory();
-
 }  // namespace fw::platform
