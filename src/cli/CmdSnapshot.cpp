@@ -8,6 +8,7 @@
 #include "effects/FrameHook.h"
 #include "engine/EngineLoader.h"
 #include "engine/FrameGrab.h"
+#include "jobs/Snapshot.h"
 
 #include "settings/CommandLineStyle.h"
 
@@ -62,8 +63,9 @@ int RunSnapshot(const SnapshotArgs& args) {
     const int64_t micros = std::llround(args.seconds * 1e6);
     QImage frame;
     int64_t frameTime = 0;  // from the file's own start, as the items' seconds
+    QSize shown;
     if (!engine::GrabFrameAt(QString::fromLocal8Bit(args.file.c_str()), micros, &frame, &error,
-                             &frameTime)) {
+                             &frameTime, &shown)) {
         std::fprintf(stderr, "%s: %s\n", args.file.c_str(), qPrintable(error));
         return 1;
     }
@@ -73,6 +75,9 @@ int RunSnapshot(const SnapshotArgs& args) {
         std::fprintf(stderr, "Error occurs OnCustomHook: %s\n", qPrintable(error));
         return 1;
     }
+    // The items are drawn at the source's pixels, as a conversion draws them;
+    // the picture is then saved in its proportions.
+    frame = DisplayedPicture(frame, shown);
     // Written under a temporary name and moved into place, so a failed write
     // leaves no broken picture.
     QSaveFile file(output);
