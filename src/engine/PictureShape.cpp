@@ -90,8 +90,7 @@ int TUprightFilter::Apply(AVFrame* frame, AVRational timeBase) {
         w_ = h_ = 0;
         format_ = -1;
         QString unused;  // the caller leaves out a picture the filters do not take
-        if (!graph_.Configure(filters_, "buffer", VideoSourceArgs(source), "buffersink",
-                              &unused)) {
+        if (!graph_.Configure(filters_, "buffer", VideoSourceArgs(source), "buffersink", &unused)) {
             av_frame_unref(frame);
             return AVERROR(EINVAL);
         }

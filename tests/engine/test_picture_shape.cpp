@@ -28,9 +28,9 @@ TEST(PictureShape, DisplayMatrixGivesAQuarterTurnAndAMirror) {
         bool mirrored;
     };
     const Case cases[] = {
-        {0, false, 0, false},    {90, false, 90, false}, {180, false, 180, false},
-        {-90, false, 270, false}, {0, true, 0, true},    {90, true, 90, true},
-        {180, true, 180, true},  {-90, true, 270, true}, {89.6, false, 90, false},
+        {0, false, 0, false},     {90, false, 90, false}, {180, false, 180, false},
+        {-90, false, 270, false}, {0, true, 0, true},     {90, true, 90, true},
+        {180, true, 180, true},   {-90, true, 270, true}, {89.6, false, 90, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.clockwise);
@@ -94,10 +94,9 @@ class TurnedClip : public ::testing::TestWithParam<TurnedCase> {
 
 TEST_P(TurnedClip, EveryReaderSeesTheUprightPictureAndTheOutputKeepsNoMatrix) {
     const TurnedCase& c = GetParam();
-    const QString clip = MakeMarkedClip(dir.File("clip.mp4"), {.seconds = 1.0,
-                                                               .rotate = c.rotate,
-                                                               .mirrored = c.mirrored,
-                                                               .audio = false});
+    const QString clip = MakeMarkedClip(
+        dir.File("clip.mp4"),
+        {.seconds = 1.0, .rotate = c.rotate, .mirrored = c.mirrored, .audio = false});
     engine::TAVProbe prober;
     ASSERT_TRUE(prober.ProbeOpen(clip)) << prober.LastError().toStdString();
     const engine::TVideoStreamInfo v = prober.ReadVideoInfo(-1);
