@@ -894,7 +894,7 @@ void TfrmMain::ShowStopped() {
 void TfrmMain::imgbtnSnapClick() {
     const QImage frame = FFPlayer->GrabCurrentFrame();
     if (frame.width() <= 0) return;
-    const QImage full = frame.copy();
+    const QImage full = DisplayedPicture(frame.copy(), FFPlayer->DisplaySize());
     const QImage small = StretchedPicture(full, pan1->size());
     const QString folder = SnapshotFolder(prompts_);
     SaveSnapshot(full, small, folder, ReadSnapshotSwitches());

@@ -65,7 +65,8 @@ int RunSnapshot(const SnapshotArgs& args) {
     const int64_t micros = std::llround(args.seconds * 1e6);
     QImage frame;
     int64_t frameTime = 0;  // from the file's own start, as the items' seconds
-    if (!engine::GrabFrameAt(input, micros, &frame, &error, &frameTime)) {
+    QSize shown;
+    if (!engine::GrabFrameAt(input, micros, &frame, &error, &frameTime, &shown)) {
         std::fprintf(stderr, "%s: %s\n", Shown(input).constData(), Shown(error).constData());
         return 1;
     }
@@ -75,6 +76,9 @@ int RunSnapshot(const SnapshotArgs& args) {
         std::fprintf(stderr, "Error occurs OnCustomHook: %s\n", qPrintable(error));
         return 1;
     }
+    // The items are drawn at the source's pixels, as a conversion draws them;
+    // the picture is then saved in its proportions.
+    frame = DisplayedPicture(frame, shown);
     // Written under a temporary name and moved into place, so a failed write
     // leaves no broken picture, and a link of that name is replaced, never
     // written through.

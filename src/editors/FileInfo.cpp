@@ -25,6 +25,17 @@ QString TotalFrames(int64_t counted, const engine::TVideoStreamInfo& v,
         std::llround(double(duration) / 1e6 * v.FrameRateNum / double(v.FrameRateDen)));
 }
 
+// The upright picture's size, and the size it is shown at when its pixels
+// are not square: "90x160", "720x576 (shown 1024x576)".
+QString ResolutionText(const engine::TVideoStreamInfo& v) {
+    if (v.Width <= 0 || v.Height <= 0) return {};
+    QString text = QString("%1x%2").arg(v.Width).arg(v.Height);
+    if (v.DisplayWidth > 0 && v.DisplayHeight > 0 &&
+        (v.DisplayWidth != v.Width || v.DisplayHeight != v.Height))
+        text += QString(" (shown %1x%2)").arg(v.DisplayWidth).arg(v.DisplayHeight);
+    return text;
+}
+
 QString FrameRate(const engine::TVideoStreamInfo& v) {
     if (v.FrameRateNum <= 0 || v.FrameRateDen <= 0) return {};
     if (v.FrameRateDen == 1) return QString::number(v.FrameRateNum);
@@ -65,7 +76,7 @@ TFileInfoText ReadFileInformation(engine::TAVProbe& prober, const QString& path)
     const int video = prober.ProbeFirstVideo();
     if (prober.ProbeIsVideo(video)) {
         const engine::TVideoStreamInfo v = prober.ReadVideoInfo(video);
-        if (v.Width > 0 && v.Height > 0) t.Resolution = QString("%1x%2").arg(v.Width).arg(v.Height);
+        t.Resolution = ResolutionText(v);
         t.BitRate = Number(v.BitRate);
         t.FrameRate = FrameRate(v);
         t.TotalFrame = TotalFrames(prober.Context()->streams[video]->nb_frames, v, file);

@@ -18,7 +18,7 @@ struct TFileInfoText {
     bool NameShortened = false;  // the label then gets its fixed width
     QString FileLength;          // "S.mmm Second"
     QString Format;              // container's short name
-    QString Resolution;          // "WxH"
+    QString Resolution;          // "WxH" upright, with " (shown WxH)" for non-square pixels
     QString BitRate;             // video, bit/s
     QString FrameRate;           // pictures per second, "30000/1001" for a fractional rate
     QString TotalFrame;          // pictures in the video stream

@@ -208,6 +208,7 @@ void TfrmCrop::FormShow(TaskListModel& tasks) {
     row_ = -1;
     opened_ = false;
     hasVideo_ = false;
+    ShownSize = QSize();
     lblNote->hide();
     RectTracker->hide();
     RectTracker->setEnabled(false);
@@ -247,8 +248,9 @@ void TfrmCrop::FormShow(TaskListModel& tasks) {
                 SourceWidth = frameSize.width();
                 SourceHeight = frameSize.height();
             }
+            ShownSize = FFPlayer->DisplaySize().isEmpty() ? frameSize : FFPlayer->DisplaySize();
             if (!grab.isNull()) DrawIntoPreview(grab);
-            const TPictureArea area = PictureAreaOf(frameSize, imgPreview->geometry());
+            const TPictureArea area = PictureAreaOf(ShownSize, imgPreview->geometry());
             frame_.Setup(area,
                          {rec.CropSpinUp, rec.CropSpinDown, rec.CropSpinLeft, rec.CropSpinRight});
             RectTracker->SetLimits(area.Rect());
@@ -313,7 +315,7 @@ void TfrmCrop::DrawIntoPreview(const QImage& picture) {
     QImage& canvas = imgPreview->Canvas();
     QPainter p(&canvas);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(FitRect(picture.size(), canvas.rect()), picture);
+    p.drawImage(FitRect(ShownSize.isEmpty() ? picture.size() : ShownSize, canvas.rect()), picture);
     p.end();
     imgPreview->update();
 }

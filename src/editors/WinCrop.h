@@ -88,8 +88,12 @@ class TfrmCrop : public QDialog {
 
     // Editor state.
     TPictureArea Area() const { return frame_.Area(); }
-    int SourceWidth = 0;
+    int SourceWidth = 0;  // the upright picture's pixels, which the stored margins count
     int SourceHeight = 0;
+    // The shape the picture is shown in (its display size): the preview and
+    // the rectangle are fitted to it, so a picture of non-square pixels is
+    // cropped as it looks.
+    QSize ShownSize;
     int64_t Duration = 0;
     // The playback flags: the transport's state.
     const TTransportFlag Paused{transport_, &TPreviewTransport::IsPaused};

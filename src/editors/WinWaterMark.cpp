@@ -234,6 +234,7 @@ void TfrmWaterMark::FFPlayerFileOpen(int64_t duration, int frameWidth, int frame
         trcTextVert->setRange(0, std::max(0, frameHeight));
     }
     if (frameWidth > 0 && frameHeight > 0) ImgView->SetPictureSize(QSize(frameWidth, frameHeight));
+    ImgView->SetDisplaySize(FFPlayer->DisplaySize());
     RestoreItems();
     if (lsbox->count() > 0) {
         SelectListRow(lsbox->count() - 1);

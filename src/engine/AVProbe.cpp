@@ -51,6 +51,14 @@ void FillCommon(const AVStream* st, QString& language, QString& codecText, int64
                   : -1;
 }
 
+// "turned 90° clockwise", "mirrored", "turned 180° clockwise and mirrored".
+QString TurnText(const TPictureShape& shape) {
+    QString text;
+    if (shape.Rotation != 0) text = QString::fromUtf8("turned %1° clockwise").arg(shape.Rotation);
+    if (shape.Mirrored) text += text.isEmpty() ? "mirrored" : " and mirrored";
+    return text;
+}
+
 }  // namespace
 
 QString CodecDescription(const AVStream* st) {
@@ -62,6 +70,13 @@ QString CodecDescription(const AVStream* st) {
     if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
         const AVRational fr = st->avg_frame_rate.num ? st->avg_frame_rate : st->r_frame_rate;
         if (fr.num > 0 && fr.den > 0) text += QString(", %1 fps").arg(av_q2d(fr), 0, 'g', 4);
+        // The codec's size is the stored one; say how the picture is shown.
+        const TPictureShape shape = PictureShapeOf(st);
+        if (!shape.IsUpright() && shape.Width() > 0 && shape.Height() > 0)
+            text += QString(", shown %1x%2 (%3)")
+                        .arg(shape.Width())
+                        .arg(shape.Height())
+                        .arg(TurnText(shape));
     }
     return text;
 }
@@ -249,12 +264,17 @@ TVideoStreamInfo TAVProbe::ReadVideoInfo(int index) {
     FillCommon(st, info.Language, info.CodecText, info.StartTimeBase, info.StartTime,
                info.DurationBase, info.Duration, info.BitRate);
     const AVCodecParameters* par = st->codecpar;
-    if (par->width > 0) info.Width = par->width;
-    if (par->height > 0) info.Height = par->height;
-    if (par->width > 0 && par->height > 0) {
-        AVRational sar = av_guess_sample_aspect_ratio(ic, st, nullptr);
-        if (sar.num <= 0 || sar.den <= 0) sar = AVRational{1, 1};
-        info.DisplayAspect = float(double(par->width) * sar.num / (double(par->height) * sar.den));
+    const TPictureShape shape = PictureShapeOf(st);
+    info.Rotation = shape.Rotation;
+    info.Mirrored = shape.Mirrored;
+    if (shape.Width() > 0 && shape.Height() > 0) {
+        info.Width = shape.Width();
+        info.Height = shape.Height();
+        const QSize shown = shape.DisplaySize();
+        info.DisplayWidth = shown.width();
+        info.DisplayHeight = shown.height();
+        info.DisplayAspect = float(double(shape.Width()) * shape.AspectNum /
+                                   (double(shape.Height()) * shape.AspectDen));
     }
     if (par->format >= 0) info.PixelFormat = par->format;
     const AVRational fr = av_guess_frame_rate(ic, st, nullptr);

@@ -181,6 +181,9 @@ bool OpenEncoderStream(AVFormatContext* output, AVCodecContext* enc, const TStre
         av_dict_copy(&st->metadata, in->metadata, 0) < 0)
         return Fail(error, AvError(AVERROR(ENOMEM)));
     st->time_base = enc->time_base;
+    // The pictures are encoded upright: an old-style rotation tag copied
+    // from the source would make a muxer that reads it turn them again.
+    av_dict_set(&st->metadata, "rotate", nullptr, 0);
     if (!plan.Language.isEmpty() &&
         av_dict_set(&st->metadata, "language", plan.Language.toUtf8().constData(), 0) < 0)
         return Fail(error, AvError(AVERROR(ENOMEM)));

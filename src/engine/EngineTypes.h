@@ -39,12 +39,21 @@ struct TVideoStreamInfo {
     int64_t DurationBase = -1;   // stream time base
     int64_t Duration = -1;       // microseconds
     int32_t BitRate = -1;        // bit/s
+    // The picture as displayed (engine/PictureShape.h): the size of the
+    // upright picture in pixels, its shape on screen (width / height), and
+    // the size it is shown at with square pixels.
     int32_t Height = -1;
     int32_t Width = -1;
     float DisplayAspect = -1.0f;
     int32_t PixelFormat = -1;  // AVPixelFormat code
     int32_t FrameRateNum = -1;
     int32_t FrameRateDen = -1;
+    int32_t DisplayWidth = -1;
+    int32_t DisplayHeight = -1;
+    // How the stored pictures are made upright: turned clockwise by Rotation
+    // degrees (0, 90, 180, 270), then mirrored left to right when Mirrored.
+    int32_t Rotation = -1;
+    bool Mirrored = false;
 };
 
 struct TAudioStreamInfo {

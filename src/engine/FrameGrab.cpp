@@ -12,7 +12,7 @@ extern "C" {
 namespace fw::engine {
 
 bool GrabFrameAt(const QString& file, int64_t micros, QImage* bgrFrame, QString* error,
-                 int64_t* frameTime) {
+                 int64_t* frameTime, QSize* displaySize) {
     QString localError;
     QString* err = error ? error : &localError;
     TMediaInput input;
@@ -45,6 +45,7 @@ bool GrabFrameAt(const QString& file, int64_t micros, QImage* bgrFrame, QString*
     }
     auto give = [&](const AVFrame* f) {
         if (frameTime) *frameTime = ToMicros(f->pts, st->time_base) - input.StartTime();
+        if (displaySize) *displaySize = DisplaySizeOf(f->width, f->height, f->sample_aspect_ratio);
         if (FrameToBgrImage(f, bgrFrame)) return true;
         *err = "cannot convert the frame";
         return false;

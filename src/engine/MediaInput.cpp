@@ -178,6 +178,15 @@ bool TStreamDecoder::Open(const AVStream* stream, Dict* options, QString* error)
     }
     timeBase_ = stream->time_base;
     ctx_ = std::move(ctx);
+    shape_ = {};
+    streamAspect_ = AVRational{0, 1};
+    upright_.SetShape({});
+    if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+        shape_ = PictureShapeOf(stream);
+        if (stream->sample_aspect_ratio.num > 0 && stream->sample_aspect_ratio.den > 0)
+            streamAspect_ = stream->sample_aspect_ratio;
+        upright_.SetShape(shape_);
+    }
     return true;
 }
 
@@ -203,6 +212,11 @@ int TStreamDecoder::Receive(AVFrame* frame) {
     else if (ctx_->framerate.num > 0 && ctx_->framerate.den > 0)
         duration = av_rescale_q(1, av_inv_q(ctx_->framerate), timeBase_);
     nextPts_ = pts + std::max<int64_t>(duration, 1);
+    if (ctx_->codec_type == AVMEDIA_TYPE_VIDEO) {
+        if (streamAspect_.num > 0) frame->sample_aspect_ratio = streamAspect_;
+        // A picture that cannot be turned is left out like damaged data.
+        return upright_.Apply(frame, timeBase_);
+    }
     return 0;
 }
 

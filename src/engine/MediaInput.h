@@ -1,10 +1,11 @@
 // Demuxing and decoding shared by the prober, the encoder, the frame grabber
 // and the preview player: one opened input with a stop check that interrupts
 // blocking reads, and per-stream decoders that hand out frames with usable
-// time stamps.
+// time stamps, pictures upright.
 #pragma once
 
 #include "engine/FFmpegPtr.h"
+#include "engine/PictureShape.h"
 
 #include <QString>
 
@@ -59,11 +60,16 @@ class TMediaInput {
 // Decoder of one stream. Frames come out with `pts` set to the best-effort
 // time stamp in the stream's time base, or continued from the previous frame
 // when the file carries none, so callers never see a frame without a time.
+// Pictures come out as displayed (PictureShape.h): turned upright, with the
+// stream's sample aspect ratio (the container's when it has one), so their
+// size is Shape().Width() x Shape().Height(), not the codec context's.
 class TStreamDecoder {
   public:
     bool Open(const AVStream* stream, Dict* options, QString* error);
     AVCodecContext* Context() const { return ctx_.get(); }
     AVRational TimeBase() const { return timeBase_; }
+    // The stream's picture as displayed (video streams).
+    const TPictureShape& Shape() const { return shape_; }
     // Sends a packet (nullptr starts draining). Errors in the data are not
     // fatal: the caller counts them and goes on with the next packet.
     int Send(const AVPacket* packet);
@@ -75,6 +81,9 @@ class TStreamDecoder {
     CodecContextPtr ctx_;
     AVRational timeBase_{1, 1};
     int64_t nextPts_ = AV_NOPTS_VALUE;
+    TPictureShape shape_;
+    AVRational streamAspect_{0, 1};  // the container's sample aspect ratio; 0: none
+    TUprightFilter upright_;
 };
 
 // Microseconds <-> a stream's time base.

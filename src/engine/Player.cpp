@@ -105,7 +105,9 @@ bool TFFPlayer::OpenMedia(const QString& fileName, TVideoSurface* screen, bool s
             const AVRational rate = av_guess_frame_rate(ic, s->videoStream, nullptr);
             if (rate.num > 0 && rate.den > 0)
                 s->frameDuration = av_rescale(AV_TIME_BASE, rate.den, rate.num);
-            s->sar = av_guess_sample_aspect_ratio(ic, s->videoStream, nullptr);
+            // The decoder hands out the pictures upright.
+            const TPictureShape& shape = s->videoDecoder.Shape();
+            s->sar = AVRational{shape.AspectNum, shape.AspectDen};
         } else {
             Log(error);
         }
@@ -139,10 +141,11 @@ bool TFFPlayer::OpenMedia(const QString& fileName, TVideoSurface* screen, bool s
             ic->streams[i]->discard = AVDISCARD_ALL;
 
     int screenW = 0, screenH = 0;
+    const TPictureShape& shape = s->videoDecoder.Shape();
+    displaySize_ = s->videoIndex >= 0 ? shape.DisplaySize() : QSize();
     try {
-        OnFileOpen.Invoke(s->duration, s->videoIndex >= 0 ? s->videoStream->codecpar->width : -1,
-                          s->videoIndex >= 0 ? s->videoStream->codecpar->height : -1, screenW,
-                          screenH);
+        OnFileOpen.Invoke(s->duration, s->videoIndex >= 0 ? shape.Width() : -1,
+                          s->videoIndex >= 0 ? shape.Height() : -1, screenW, screenH);
     } catch (...) {
         prober_.ProbeDetach();
         throw;
@@ -211,6 +214,7 @@ void TFFPlayer::Shutdown() {
         if (t->joinable()) t->join();
     s.audio.Close();
     session_.reset();
+    displaySize_ = QSize();
     ++sessionId_;  // whatever the closed file still had queued is dropped
     prober_.ProbeDetach();
     std::lock_guard lock(stateMutex_);

@@ -24,11 +24,12 @@
 //   the threads have ended. With TriggerEventInMainThread false they run on
 //   the thread that raises them.
 // - OnHook runs on the picture thread for every picture about to be shown
-//   while Hook is true. The image is 24-bit BGR (QImage::Format_BGR888) at the
-//   decoded size; what the handler draws into it is what is shown and what
-//   GrabCurrentFrame returns. The handler must not call the player and must
-//   not wait for the interface thread: ClosePlayback waits for a running hook
-//   call to return. An exception thrown by the handler is logged.
+//   while Hook is true. The image is 24-bit BGR (QImage::Format_BGR888),
+//   upright at the decoded size (PictureShape.h); what the handler draws into
+//   it is what is shown and what GrabCurrentFrame returns. The handler must
+//   not call the player and must not wait for the interface thread:
+//   ClosePlayback waits for a running hook call to return. An exception
+//   thrown by the handler is logged.
 // - OnLog receives the engine's messages on the player's thread.
 // - The surface handed to OpenMedia is drawn into until ClosePlayback (or the
 //   surface detaches itself, see TVideoSurface). It may be null: the file
@@ -123,8 +124,12 @@ class TFFPlayer : public QObject {
     bool IsOpen() const { return session_ != nullptr; }
     // The last playing position in microseconds from the start; -1 before the first.
     int64_t CurrentPosition() const { return position_.load(); }
-    // The picture on screen at its decoded size (BGR888); null before the first.
+    // The picture on screen, upright at its decoded size (BGR888); null
+    // before the first.
     QImage GrabCurrentFrame() const;
+    // The size the open file's picture is shown at: upright, with square
+    // pixels (a 720x576 picture of 16:9 shape: 1024x576). Empty without video.
+    QSize DisplaySize() const { return displaySize_; }
     // A prober open on the playing file (ProbeDetach lets it go; playback goes on).
     TAVProbe& PlayerProber() { return prober_; }
     QString LastError() const;
@@ -137,7 +142,8 @@ class TFFPlayer : public QObject {
     bool TriggerEventInMainThread = true;
 
     // Events (see the contract above). OnFileOpen: duration in microseconds
-    // (0 when unknown), the video's width and height (-1 without video), and
+    // (0 when unknown), the upright picture's width and height (-1 without
+    // video; DisplaySize() is already set), and
     // the screen size the handler may set (left at 0: the surface's size).
     TEventHandler<int64_t, int, int, int&, int&> OnFileOpen;
     TEventHandler<int64_t> OnPosition;
@@ -168,6 +174,7 @@ class TFFPlayer : public QObject {
 
     std::unique_ptr<Session> session_;
     int sessionId_ = 0;  // of the open file; events of older ones are dropped
+    QSize displaySize_;  // of the open file's picture
     TAVProbe prober_;
     std::atomic<int64_t> position_{-1};
     mutable std::mutex stateMutex_;  // guards lastError_, stats_, current picture

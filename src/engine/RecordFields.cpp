@@ -108,6 +108,10 @@ const TFieldTable<TVideoStreamInfo>& VideoInfoFields() {
         Field("PixelFormat", &V::PixelFormat),
         Field("FrameRateNum", &V::FrameRateNum),
         Field("FrameRateDen", &V::FrameRateDen),
+        Field("DisplayWidth", &V::DisplayWidth),
+        Field("DisplayHeight", &V::DisplayHeight),
+        Field("Rotation", &V::Rotation),
+        Field("Mirrored", &V::Mirrored),
     };
     return fields;
 }

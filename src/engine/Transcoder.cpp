@@ -9,6 +9,7 @@
 #include "engine/MemoryNeeds.h"
 #include "engine/OptionPlan.h"
 #include "engine/OutputFile.h"
+#include "engine/PictureShape.h"
 #include "engine/TimeLine.h"
 #include "platform/FileNames.h"
 #include "platform/Memory.h"
@@ -419,8 +420,15 @@ bool Transcoder::AddVideo(int inIndex) {
                          outPlan_.VideoSync, &os->rate, &error_))
         return false;
 
-    if (!BuildVideoGraph(*os, dc->width, dc->height, dc->pix_fmt, dc->sample_aspect_ratio))
-        return false;
+    // The decoder hands the pictures over upright: the graph starts from the
+    // upright picture, so crop margins, sizes and the hook's frame all count
+    // pixels of the picture as the user sees it, and the output needs no
+    // display matrix.
+    const TPictureShape& shape = os->dec.Shape();
+    const int uprightW = shape.Width() > 0 ? shape.Width() : dc->width;
+    const int uprightH = shape.Height() > 0 ? shape.Height() : dc->height;
+    const AVRational sar{shape.AspectNum, shape.AspectDen};
+    if (!BuildVideoGraph(*os, uprightW, uprightH, dc->pix_fmt, sar)) return false;
     // DV fixes its sampling by the picture's norm (NTSC DV25 is 4:1:1, PAL
     // 4:2:0), which only the finished graph's size tells.
     AVFilterContext* sink = os->graph.Sink();
@@ -431,9 +439,7 @@ bool Transcoder::AddVideo(int inIndex) {
             for (const AVPixelFormat* f = codec->pix_fmts; *f != AV_PIX_FMT_NONE; ++f) {
                 if (!av_dv_codec_profile(w, h, *f)) continue;
                 os->formatFilter = QString("format=pix_fmts=") + av_get_pix_fmt_name(*f);
-                if (!BuildVideoGraph(*os, dc->width, dc->height, dc->pix_fmt,
-                                     dc->sample_aspect_ratio))
-                    return false;
+                if (!BuildVideoGraph(*os, uprightW, uprightH, dc->pix_fmt, sar)) return false;
                 sink = os->graph.Sink();
                 break;
             }
@@ -574,6 +580,15 @@ bool Transcoder::AddCopy(int inIndex, AVMediaType type) {
     os->st->time_base = in->time_base;
     os->st->avg_frame_rate = in->avg_frame_rate;
     os->st->sample_aspect_ratio = in->sample_aspect_ratio;
+    // Copied pictures are stored as they came, so they keep the matrix that
+    // shows them upright.
+    size_t matrixSize = 0;
+    if (const uint8_t* matrix =
+            av_stream_get_side_data(in, AV_PKT_DATA_DISPLAYMATRIX, &matrixSize)) {
+        uint8_t* copy = av_stream_new_side_data(os->st, AV_PKT_DATA_DISPLAYMATRIX, matrixSize);
+        if (!copy) return Fail(AvError(AVERROR(ENOMEM)));
+        memcpy(copy, matrix, matrixSize);
+    }
     os->offset = av_rescale_q(-offsetMicros_, kMicros, in->time_base);
     byInput_[inIndex] = os.get();
     streams_.push_back(std::move(os));
@@ -1018,7 +1033,10 @@ void Transcoder::MaybeReport(bool force) {
     lastReport_ = now;
     if (host_.WantsPreview() && lastPicture_->buf[0] && lastPicture_->width > 0) {
         QImage picture;
-        if (FrameToBgrImage(lastPicture_.get(), &picture, &previewSws_)) {
+        // The preview shows the picture in its proportions, as the player does.
+        const AVFrame* f = lastPicture_.get();
+        if (FrameToBgrImage(f, &picture, &previewSws_,
+                            DisplaySizeOf(f->width, f->height, f->sample_aspect_ratio))) {
             TPreviewInfo p;
             p.TaskIndex = task_;
             p.FrameBitmap = std::move(picture);

@@ -25,6 +25,8 @@ TSourceFacts SourceFactsOf(engine::TAVProbe& prober) {
         const engine::TVideoStreamInfo v = prober.ReadVideoInfo(-1);
         f.Width = v.Width;
         f.Height = v.Height;
+        f.DisplayWidth = v.DisplayWidth;
+        f.DisplayHeight = v.DisplayHeight;
         f.BitRate = v.BitRate;
     }
     return f;
@@ -97,11 +99,27 @@ void ApplyVolume(const QString& text, int32_t* field) {
     *field = text.toInt();
 }
 
-// The picture entering the zoom arithmetic: the source less the row's crop margins.
+// The picture entering the zoom arithmetic: the source less the row's crop
+// margins, in its shape on screen (square pixels). The margins count pixels
+// of the upright picture; kx and ky are the screen pixels one of them takes
+// across and down (1 and 1 unless the source's pixels are not square).
 struct Picture {
     int w = 0;
     int h = 0;
+    double kx = 1.0;
+    double ky = 1.0;
 };
+
+Picture ShownPicture(const TSourceFacts& source, const TlvFilesRecord& rec) {
+    Picture p;
+    if (source.Width > 0 && source.DisplayWidth > 0)
+        p.kx = double(source.DisplayWidth) / source.Width;
+    if (source.Height > 0 && source.DisplayHeight > 0)
+        p.ky = double(source.DisplayHeight) / source.Height;
+    p.w = int(std::lround((source.Width - rec.CropLeft - rec.CropRight) * p.kx));
+    p.h = int(std::lround((source.Height - rec.CropTop - rec.CropBottom) * p.ky));
+    return p;
+}
 
 // Letterbox: the whole picture, scaled with its proportions, padded to W x H.
 void ApplyLetterbox(const Picture& src, int W, int H, TOutputOptions& out, QString* filter) {
@@ -152,17 +170,18 @@ void ApplyLetterbox(const Picture& src, int W, int H, TOutputOptions& out, QStri
 }
 
 // Pan and scan: cut the picture's excess width or height so that what is
-// left has the frame's shape, then scale it to fill the frame.
+// left has the frame's shape, then scale it to fill the frame. The cut is
+// worked out on the screen's shape and made in the source's pixels.
 void ApplyPanScan(const TlvFilesRecord& rec, const Picture& src, int W, int H,
                   TOutputOptions& out) {
     const double target = double(W) / H;
     const double shape = double(src.w) / src.h;
     if (shape > target) {
-        const int c = EvenOf((src.w - src.h * target) / 2.0);
+        const int c = EvenOf((src.w - src.h * target) / 2.0 / src.kx);
         out.LeftCrop = rec.CropLeft + c;
         out.RightCrop = rec.CropRight + c;
     } else if (shape < target) {
-        const int c = EvenOf((src.h - src.w / target) / 2.0);
+        const int c = EvenOf((src.h - src.w / target) / 2.0 / src.ky);
         out.TopCrop = rec.CropTop + c;
         out.BottomCrop = rec.CropBottom + c;
     }
@@ -288,9 +307,11 @@ void BuildEncoderOptions(const TlvFilesRecord& rec, int formatCode, TOutputOptio
                                           "mov",  "vcd", "flv", "mpegts", "vob"};
         if (kFormats.contains(formatLower)) out.FileFormat = formatWord;
 
-        // 9. Frame size.
-        const int sW = source.Width;
-        const int sH = source.Height;
+        // 9. Frame size. The source's size is the one it is shown at, so a
+        // picture of non-square pixels kept at its size comes out in its
+        // proportions with square ones.
+        const int sW = source.DisplayWidth > 0 ? source.DisplayWidth : source.Width;
+        const int sH = source.DisplayHeight > 0 ? source.DisplayHeight : source.Height;
         QString s = videoSizeChoice;
         const int p = s.indexOf('x') + 1;
         int W = sW;
@@ -345,8 +366,8 @@ void BuildEncoderOptions(const TlvFilesRecord& rec, int formatCode, TOutputOptio
         if (out.RightCrop == -1) out.RightCrop = 0;
 
         // 11. Zoom mode.
-        Picture picture{sW - rec.CropLeft - rec.CropRight, sH - rec.CropTop - rec.CropBottom};
-        const bool sizesKnown = W > 0 && H > 0 && picture.w > 0 && picture.h > 0;
+        const Picture shown = ShownPicture(source, rec);
+        const bool sizesKnown = W > 0 && H > 0 && shown.w > 0 && shown.h > 0;
         const QString& zoom = rec.ZoomMode;
         if (zoom == "full" || (!sizesKnown && W > 0 && H > 0 &&
                                (zoom == "lbox" || zoom == "pan" || zoom == "center"))) {
@@ -359,11 +380,11 @@ void BuildEncoderOptions(const TlvFilesRecord& rec, int formatCode, TOutputOptio
             out.FrameSize = SizeText(W, H);
             out.AspectRatio = RatioText(W, H);
         } else if (zoom == "lbox" && sizesKnown) {
-            ApplyLetterbox(picture, W, H, out, &filter);
+            ApplyLetterbox(shown, W, H, out, &filter);
         } else if (zoom == "pan" && sizesKnown) {
-            ApplyPanScan(rec, picture, W, H, out);
+            ApplyPanScan(rec, shown, W, H, out);
         } else if (zoom == "center" && sizesKnown) {
-            ApplyCentring(picture, W, H, out, &filter);
+            ApplyCentring(shown, W, H, out, &filter);
         }
     }
 

@@ -18,12 +18,17 @@ namespace engine {
 class TAVProbe;
 }
 
-// What the option synthesis needs to know about the source.
+// What the option synthesis needs to know about the source: its first video
+// stream's picture as displayed (upright, see engine/PictureShape.h).
 struct TSourceFacts {
     int VideoCount = 0;
-    int Width = -1;  // first video stream; -1 when unknown
+    int Width = -1;  // the upright picture in pixels, which crop margins count; -1 when unknown
     int Height = -1;
     int BitRate = -1;  // bit/s of the first video stream; -1 when unknown
+    // Its shape on screen, with square pixels (a 720x576 picture of 16:9
+    // shape: 1024x576), which the zoom modes fit; -1: the same as the pixels.
+    int DisplayWidth = -1;
+    int DisplayHeight = -1;
 };
 
 TSourceFacts SourceFactsOf(engine::TAVProbe& prober);

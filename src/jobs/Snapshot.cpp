@@ -98,6 +98,11 @@ QImage StretchedPicture(const QImage& full, QSize size) {
         .convertToFormat(QImage::Format_BGR888);
 }
 
+QImage DisplayedPicture(const QImage& upright, QSize displaySize) {
+    if (displaySize.isEmpty() || displaySize == upright.size()) return upright;
+    return StretchedPicture(upright, displaySize);
+}
+
 QStringList SaveSnapshot(const QImage& full, const QImage& small, const QString& folderIn,
                          const TSnapshotSwitches& s) {
     QString folder = folderIn;

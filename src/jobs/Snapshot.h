@@ -33,6 +33,12 @@ QString SnapshotFolder(IPrompts& prompts);
 // its proportions not kept.
 QImage StretchedPicture(const QImage& full, QSize size);
 
+// The full picture of a snapshot: the upright picture in its proportions on
+// screen, stretched to `displaySize` when its pixels are not square (a
+// 720x576 picture of 16:9 shape is saved as 1024x576); otherwise (or with
+// an empty size) the picture as it is.
+QImage DisplayedPicture(const QImage& upright, QSize displaySize);
+
 inline constexpr const char* kSnapshotFullBmp = "Snapshot_full.bmp";
 inline constexpr const char* kSnapshotSmallBmp = "Snapshot_small.bmp";
 inline constexpr const char* kSnapshotFullJpg = "Snapshot_full.jpg";

@@ -159,6 +159,11 @@ void TLayerView::SetPictureSize(const QSize& size) {
     Invalidate();
 }
 
+void TLayerView::SetDisplaySize(const QSize& size) {
+    displaySize_ = size;
+    Invalidate();
+}
+
 QSize TLayerView::PictureSize() const {
     {
         std::lock_guard lock(mutex_);
@@ -258,7 +263,7 @@ void TLayerView::Invalidate() {
 }
 
 QRectF TLayerView::PictureRect() const {
-    return QRectF(FitRect(PictureSize(), contentsRect()));
+    return QRectF(FitRect(displaySize_.isEmpty() ? PictureSize() : displaySize_, contentsRect()));
 }
 
 QPointF TLayerView::ViewToPicture(const QPointF& p) const {

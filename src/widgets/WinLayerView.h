@@ -1,5 +1,6 @@
 // An image view with movable, resizable layers over a picture: the picture is
-// fitted into the view keeping its proportions, centred, over a checkerboard
+// fitted into the view keeping its proportions (its shape on screen when its
+// pixels are not square), centred, over a checkerboard
 // of 13-pixel squares; layers are placed in picture pixels, so their places
 // do not depend on the view's size; the selected layer carries a rubber band
 // with eight handles that moves and resizes it (with Ctrl a side or corner
@@ -72,6 +73,10 @@ class TLayerView : public QWidget {
     // source's frame size); without either, the view's own size.
     void SetPictureSize(const QSize& size);
     QSize PictureSize() const;
+    // The size the picture is shown at with square pixels (1024x576 for a
+    // 720x576 picture of 16:9 shape): the view fits that shape and stretches
+    // the picture and its layers to it. Empty: the picture's own size.
+    void SetDisplaySize(const QSize& size);
 
     // The picture with the visible layers drawn in, at picture size (24-bit).
     // Without a picture, the layers over black.
@@ -132,6 +137,7 @@ class TLayerView : public QWidget {
     uint64_t pictureSerial_ = 0;
     bool arrivalQueued_ = false;
     QSize pictureSize_;
+    QSize displaySize_;
 
     std::vector<std::unique_ptr<TViewLayer>> layers_;
     TViewLayer* selected_ = nullptr;

@@ -221,6 +221,77 @@ QString MakeClip(const QString& path, const ClipSpec& s) {
     return path;
 }
 
+namespace {
+
+// Negates the first column of the first video track's matrix (its tkhd box):
+// what a mirror of the shown picture's x axis does to a display matrix.
+bool MirrorTrackMatrix(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite)) return false;
+    QByteArray data = f.readAll();
+    const qsizetype box = data.indexOf("tkhd");
+    if (box < 4) return false;
+    // version 0: 32-bit times, the matrix 40 bytes after the version; version 1: 52.
+    const qsizetype matrix = box + 4 + (data[box + 4] == 0 ? 40 : 52);
+    if (matrix + 36 > data.size()) return false;
+    for (int i : {0, 3, 6}) {
+        const qsizetype at = matrix + 4 * i;
+        qint32 v =
+            qint32((quint32(quint8(data[at])) << 24) | (quint32(quint8(data[at + 1])) << 16) |
+                   (quint32(quint8(data[at + 2])) << 8) | quint32(quint8(data[at + 3])));
+        const quint32 n = quint32(-v);
+        for (int b = 0; b < 4; ++b) data[at + b] = char((n >> (24 - 8 * b)) & 0xFF);
+    }
+    f.seek(0);
+    return f.write(data) == data.size();
+}
+
+}  // namespace
+
+QString MakeMarkedClip(const QString& path, const MarkedClipSpec& s) {
+    const int bw = s.width / 4, bh = s.height / 4;
+    QStringList args{"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i"};
+    args << QString(
+                "color=blue:size=%1x%2:rate=%3:duration=%4,"
+                "drawbox=x=0:y=0:w=%5:h=%6:color=red:t=fill,"
+                "drawbox=x=%7:y=0:w=%5:h=%6:color=lime:t=fill,setsar=%8")
+                .arg(s.width)
+                .arg(s.height)
+                .arg(s.fps)
+                .arg(s.seconds)
+                .arg(bw)
+                .arg(bh)
+                .arg(s.width - bw)
+                .arg(s.sar);
+    if (s.audio)
+        args << "-f"
+             << "lavfi"
+             << "-i" << QString("sine=frequency=440:sample_rate=48000:duration=%1").arg(s.seconds)
+             << "-c:a" << s.audioCodec;
+    args << "-c:v" << s.videoCodec;
+    if (!s.extraArgs.contains("-pix_fmt"))
+        args << "-pix_fmt"
+             << "yuv420p";
+    args << s.extraArgs.split(' ', Qt::SkipEmptyParts);
+    const bool copyAfter = s.rotate != 0;
+    const QString made = copyAfter ? path + ".plain" + path.mid(path.lastIndexOf('.')) : path;
+    args << made;
+    ProgramResult r = RunProgram("ffmpeg", args);
+    EXPECT_EQ(r.exitCode, 0) << "ffmpeg failed making " << path.toStdString() << ": "
+                             << r.err.toStdString();
+    if (copyAfter) {
+        r = RunProgram("ffmpeg",
+                       {"-hide_banner", "-loglevel", "error", "-y", "-i", made, "-c", "copy",
+                        "-metadata:s:v:0", QString("rotate=%1").arg(s.rotate), path});
+        EXPECT_EQ(r.exitCode, 0) << "ffmpeg failed turning " << path.toStdString() << ": "
+                                 << r.err.toStdString();
+        QFile::remove(made);
+    }
+    if (s.mirrored)
+        EXPECT_TRUE(MirrorTrackMatrix(path)) << "no track matrix in " << path.toStdString();
+    return path;
+}
+
 QString MakeTimeStampJumpClip(const QString& path) {
     ClipSpec spec;
     spec.seconds = 3;

@@ -116,6 +116,30 @@ struct ClipSpec {
 // fails the current test when ffmpeg does.
 QString MakeClip(const QString& path, const ClipSpec& spec = {});
 
+// A clip whose picture says which way up it is shown: blue, with a red
+// quarter-size box in its top left corner and a green one in its top right
+// (as stored). `rotate` writes a display matrix as a phone does (ffmpeg's
+// rotate tag on a stream copy: 90 shows the stored picture turned a quarter
+// counterclockwise); `mirrored` then mirrors the shown picture left to right
+// (its matrix edited in the file; MP4 and MOV only). `sar` is the pixels'
+// aspect ratio ("64/45"); `codec` and `extraArgs` as in ClipSpec (the picture
+// format is yuv420p unless extraArgs sets one). Fails the current test when
+// the clip cannot be made.
+struct MarkedClipSpec {
+    int width = 320;
+    int height = 240;
+    double seconds = 2.0;
+    int fps = 25;
+    QString sar = "1/1";
+    int rotate = 0;
+    bool mirrored = false;
+    bool audio = true;
+    QString videoCodec = "libx264";
+    QString audioCodec = "aac";
+    QString extraArgs;
+};
+QString MakeMarkedClip(const QString& path, const MarkedClipSpec& spec);
+
 // A 3-second MPEG-2 program stream (mpeg2video + mp2, about 300 KB) whose
 // first video time stamps (PTS and DTS) are corrupted in their top bits,
 // which puts that frame about 23 hours before the others (ffprobe then

@@ -3,6 +3,7 @@
 // snap back, zeros, the zoom box, Cancel, reopening, a file without video,
 // a file that cannot be opened, the preview following playback and the bar.
 #include "EditorFixture.h"
+#include "common/Corners.h"
 
 #include "editors/WinCrop.h"
 #include "editors/WinRectTracker.h"
@@ -100,6 +101,51 @@ TEST_F(CropTest, The1280x720ExampleAndReopening) {
     Open(row);
     EXPECT_EQ(Spins(), std::vector<int>({10, 0, 3, 0}));
     EXPECT_EQ(dlg->RectTracker->geometry(), QRect(16, 45, 365, 197));
+}
+
+// The rectangle frames the picture as it is shown (upright, in its shape on
+// screen), and its margins count the upright picture's stored pixels.
+TEST_F(CropTest, TurnedAndAnamorphicPicturesAreCroppedAsShown) {
+    struct Case {
+        const char* file;
+        MarkedClipSpec spec;
+        QRect area;           // of the rectangle, in dialog pixels
+        const char* corners;  // of the picture in the preview
+        int cropLeft;         // 3 spin steps, in stored pixels
+    };
+    const Case cases[] = {
+        // 720x576 of 64:45 pixels is 16:9, like 1280x720: 3 steps are 3 x 720 / 368.
+        {"wide.mpg",
+         {.width = 720,
+          .height = 576,
+          .seconds = 1.0,
+          .sar = "64/45",
+          .audio = false,
+          .videoCodec = "mpeg2video"},
+         QRect(13, 35, 368, 207),
+         "RG/BB",
+         6},
+        // A phone clip shown upright: 240x320, 3 steps are 3 x 240 / 188.
+        {"phone.mp4",
+         {.seconds = 1.0, .rotate = 90, .audio = false},
+         QRect(103, 13, 188, 251),
+         "GB/RB",
+         4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        TlvFilesRecord rec;
+        rec.ZoomMode = "lbox";
+        const int row = AddRow(MakeMarkedClip(env.dir.File(c.file), c.spec), rec);
+        Open(row);
+        EXPECT_EQ(dlg->Area().Rect(), c.area);
+        EXPECT_EQ(CornerColours(dlg->imgPreview->Canvas(),
+                                dlg->Area().Rect().translated(-dlg->imgPreview->pos())),
+                  c.corners);
+        Arrow(dlg->spedLeft, Qt::Key_Up, 3);
+        Click(dlg->btnOk);
+        EXPECT_EQ(Record(row).CropLeft, c.cropLeft);
+    }
 }
 
 TEST_F(CropTest, TheMinimumHeightZerosAndCancel) {

@@ -63,6 +63,32 @@ TEST_F(FileInfoTest, VideoFiles) {
     }
 }
 
+// The size as the picture is shown: upright, and its shape on screen when
+// its pixels are not square.
+TEST_F(FileInfoTest, SizeAsShown) {
+    struct Case {
+        const char* name;
+        MarkedClipSpec spec;
+        QString resolution;
+    };
+    const Case cases[] = {
+        {"phone.mp4", {.seconds = 1.0, .rotate = 90, .audio = false}, "240x320"},
+        {"dvd.mpg",
+         {.width = 720,
+          .height = 576,
+          .seconds = 1.0,
+          .sar = "64/45",
+          .audio = false,
+          .videoCodec = "mpeg2video"},
+         "720x576 (shown 1024x576)"},
+    };
+    for (const Case& c : cases) {
+        const TFileInfoText t =
+            ReadFileInformation(prober, MakeMarkedClip(dir.File(c.name), c.spec));
+        EXPECT_EQ(t.Resolution, c.resolution) << c.name;
+    }
+}
+
 TEST_F(FileInfoTest, DurationTextHasMilliseconds) {
     const QString file = Make(dir.File("long.mp4"),
                               {"-f", "lavfi", "-i", "color=s=64x48:r=2:d=90.5", "-c:v", "mpeg4"});

@@ -60,9 +60,38 @@ QString ConvertLossless(const TlvFilesRecord& rec, const QString& output, QStrin
     return output;
 }
 
-TEST_F(WaterMarkTest, TheConversionDrawsWhatTheEditorShows) {
+class WaterMarkConvertTest : public WaterMarkTest {
+  protected:
+    // Places three items, converts, and compares the editor's picture with
+    // the converted one pixel for pixel. The dialog is open on rec.SourceFile.
+    void ConversionDrawsWhatTheEditorShows();
+};
+
+TEST_F(WaterMarkConvertTest, TheConversionDrawsWhatTheEditorShows) {
     rec.SourceFile = LosslessClip(4.0);
     Open();
+    ConversionDrawsWhatTheEditorShows();
+}
+
+// A picture of non-square pixels (64:45, 16:9 on screen) is shown in its
+// proportions, and items are still placed in its stored pixels: what the
+// conversion draws at the source's size is what the editor shows.
+TEST_F(WaterMarkConvertTest, AnAnamorphicPictureToo) {
+    rec.SourceFile =
+        MakeClip(dir.File("wide.mkv"), {.width = 360,
+                                        .height = 288,
+                                        .seconds = 4.0,
+                                        .audio = false,
+                                        .videoCodec = "ffv1",
+                                        .extraArgs = "-pix_fmt bgr0 -vf setsar=64/45"});
+    Open();
+    const QRectF shown = dlg->ImgView->PictureRect();
+    EXPECT_NEAR(shown.width() / shown.height(), 16.0 / 9.0, 0.02);
+    EXPECT_EQ(dlg->ImgView->PictureSize(), QSize(360, 288));
+    ConversionDrawsWhatTheEditorShows();
+}
+
+void WaterMarkConvertTest::ConversionDrawsWhatTheEditorShows() {
     const int64_t at = 2000000;
     PauseAt(at);
 

@@ -100,6 +100,54 @@ TEST(EncoderOptions, ZoomRulesOnTheKnownCases) {
     }
 }
 
+// Pictures of non-square pixels are fitted by their shape on screen; crop
+// margins still count their stored pixels.
+TEST(EncoderOptions, ZoomModesFitTheShapeOnScreen) {
+    struct Case {
+        const char* zoom;
+        int w, h, shownW, shownH;
+        int cropLeft;  // and as much on the right
+        const char* size;
+        const char* frameSize;
+        const char* filter;
+        int leftCrop;  // of the options; -1: not checked
+    };
+    const Case cases[] = {
+        // 720x576 of 64:45 pixels is 16:9: bars above and below.
+        {"lbox", 720, 576, 1024, 576, 0, "320x240", "320x180", "pad=320:240:0:30", 0},
+        {"center", 720, 576, 1024, 576, 0, "320x240", "320x180", "pad=320:240:0:30:black", 0},
+        {"full", 720, 576, 1024, 576, 0, "320x240", "320x240", "", 0},
+        // 720x480 of 32:27 pixels is 16:9 as well.
+        {"lbox", 720, 480, 853, 480, 0, "320x240", "320x180", "pad=320:240:0:30", 0},
+        // Cutting 768 of 1024 shown columns to 4:3 cuts 90 stored pixels a side.
+        {"pan", 720, 576, 1024, 576, 0, "320x240", "320x240", "", 90},
+        // 90 stored pixels a side off 720 leave a 4:3 picture: no bars.
+        {"lbox", 720, 576, 1024, 576, 90, "320x240", "320x240", "pad=320:240:0:0", 90},
+        // Kept at its size, the picture comes out in its proportions.
+        {"lbox", 720, 576, 1024, 576, 0, "as source", "1024x576", "pad=1024:576:0:0", 0},
+        // 720x480 of 8:9 pixels is 4:3: no bars.
+        {"lbox", 720, 480, 640, 480, 0, "320x240", "320x240", "pad=320:240:0:0", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.zoom) + " " + std::to_string(c.w) + "x" + std::to_string(c.h) +
+                     " crop " + std::to_string(c.cropLeft) + " " + c.size);
+        Fixture f;
+        f.Settings(VideoProfile(c.size));
+        TlvFilesRecord rec = Zoom(c.zoom);
+        rec.CropLeft = rec.CropRight = c.cropLeft;
+        TSourceFacts source = Video(c.w, c.h);
+        source.DisplayWidth = c.shownW;
+        source.DisplayHeight = c.shownH;
+        const auto r = f.Build(rec, source);
+        EXPECT_EQ(r.out.FrameSize, c.frameSize);
+        EXPECT_EQ(r.out.VideoFilters, c.filter);
+        if (c.leftCrop >= 0) {
+            EXPECT_EQ(r.out.LeftCrop, c.leftCrop);
+            EXPECT_EQ(r.out.RightCrop, c.leftCrop);
+        }
+    }
+}
+
 TEST(EncoderOptions, PanAndScanCutsTheExcessToTheFrameShape) {
     Fixture f;
     f.Settings(VideoProfile("320x240"));
