@@ -315,6 +315,7 @@ void TfrmWaterMark::trcPreviewMouseUp() {
 
 void TfrmWaterMark::FFPlayerPosition(int64_t pts) {
     lblPTS->setText("Time:    " + MicrosToClock(pts));
+    FollowPosition(trcPreview, pts, duration_);
 }
 
 void TfrmWaterMark::FFPlayerState(engine::TPlayState state) {
