@@ -29,7 +29,7 @@ struct Row {
     // ffmpeg's arguments after its first input (the counting picture).
     QStringList make;
     double pictureSeconds;
-    double length;  // of the source: its longer stream
+    double length;                                  // of the source: its longer stream
     std::optional<std::pair<double, double>> trim;  // start, length in seconds
     // Early in a frame's span (the MPEG streams' pictures start 11 ms after
     // their sound, Matroska's 23 ms), where the frame showing and the nearest
@@ -53,7 +53,7 @@ const Row kRows[] = {
      std::pair{4.023, 5.0}, 4.015, 100},
     {"ProgramStreamLateStartTrimmed", "late.mpg",
      Plus(Sine(10),
-              {"-c:v", "mpeg2video", "-q:v", "2", "-bf", "2", "-g", "15", "-c:a", "mp2", "-f", "vob"}),
+          {"-c:v", "mpeg2video", "-q:v", "2", "-bf", "2", "-g", "15", "-c:a", "mp2", "-f", "vob"}),
      10, 10, std::pair{4.023, 5.0}, 7.295, 182},
     {"PictureShorterThanSound", "short_picture.mp4",
      Plus(Sine(8), {"-c:v", "libx264", "-c:a", "aac"}), 3, 8, std::nullopt, 2.495, 62},
@@ -62,15 +62,15 @@ const Row kRows[] = {
     // 50 frames at 25 fps, then 50 at 12.5 fps: 6 s, frame 62 shows from 2.96 s.
     {"VariableFrameRate", "vfr.mkv",
      Plus(Sine(6), {"-vf", "setpts='if(lt(N,50),N/25,2+(N-50)/12.5)/TB'", "-fps_mode", "vfr",
-                        "-c:v", "libx264", "-c:a", "aac"}),
+                    "-c:v", "libx264", "-c:a", "aac"}),
      4, 6, std::nullopt, 2.975, 62},
     {"TwoSoundStreams", "two_sounds.mkv",
      Plus(Plus(Sine(4), Sine(4, 880)),
-              {"-map", "0:v", "-map", "1:a", "-map", "2:a", "-c:v", "libx264", "-c:a", "aac"}),
+          {"-map", "0:v", "-map", "1:a", "-map", "2:a", "-c:v", "libx264", "-c:a", "aac"}),
      4, 4, std::pair{1.0, 2.0}, 1.035, 25},
     {"SurroundSound", "surround.mp4",
-     Plus(Sine(4), {"-af", "pan=5.1|c0=c0|c1=c0|c2=c0|c3=c0|c4=c0|c5=c0", "-c:v", "libx264",
-                        "-c:a", "aac"}),
+     Plus(Sine(4),
+          {"-af", "pan=5.1|c0=c0|c1=c0|c2=c0|c3=c0|c4=c0|c5=c0", "-c:v", "libx264", "-c:a", "aac"}),
      4, 4, std::nullopt, 3.935, 98},
 };
 
@@ -82,8 +82,10 @@ class RealWorldTime : public ::testing::TestWithParam<Row> {
         env = {"XDG_CONFIG_HOME=" + dir.File("config"), "HOME=" + dir.File("home")};
         const Row& row = GetParam();
         source = dir.File(row.file);
-        QStringList args{"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                         CountingPictureSource("160x120", 25, row.pictureSeconds)};
+        QStringList args{"-hide_banner", "-loglevel",
+                         "error",        "-y",
+                         "-f",           "lavfi",
+                         "-i",           CountingPictureSource("160x120", 25, row.pictureSeconds)};
         args << row.make << "-pix_fmt"
              << "yuv420p" << source;
         const ProgramResult r = RunProgram("ffmpeg", args);

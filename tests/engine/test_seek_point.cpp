@@ -31,8 +31,8 @@ struct Source {
 const Source kSources[] = {
     {"clip.mp4", {"-c:v", "libx264", "-bf", "2", "-g", "50", "-c:a", "aac"}},
     {"clip.ts", {"-c:v", "libx264", "-bf", "2", "-g", "50", "-c:a", "mp2"}},
-    {"clip.mpg", {"-c:v", "mpeg2video", "-q:v", "2", "-bf", "2", "-g", "15", "-c:a", "mp2", "-f",
-                  "vob"}},
+    {"clip.mpg",
+     {"-c:v", "mpeg2video", "-q:v", "2", "-bf", "2", "-g", "15", "-c:a", "mp2", "-f", "vob"}},
 };
 
 class LateStart : public ::testing::TestWithParam<Source> {
@@ -41,9 +41,11 @@ class LateStart : public ::testing::TestWithParam<Source> {
         EnsureApp();
         dir_ = new TempDir;
         for (const Source& s : kSources) {
-            QStringList args{"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                             CountingPictureSource("160x120", 25, 10), "-f", "lavfi", "-i",
-                             "sine=frequency=440:duration=10", "-pix_fmt", "yuv420p"};
+            QStringList args{
+                "-hide_banner", "-loglevel", "error", "-y",
+                "-f",           "lavfi",     "-i",    CountingPictureSource("160x120", 25, 10),
+                "-f",           "lavfi",     "-i",    "sine=frequency=440:duration=10",
+                "-pix_fmt",     "yuv420p"};
             args << s.codecArgs << dir_->File(s.name);
             const ProgramResult r = RunProgram("ffmpeg", args);
             ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
@@ -101,10 +103,9 @@ TEST_P(LateStart, StillPicturesAndPlayerSeeksShowTheFrameAtTheTime) {
     player.ClosePlayback(true);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engine, LateStart, ::testing::ValuesIn(kSources),
-                         [](const auto& info) {
-                             return QString(info.param.name).replace('.', '_').toStdString();
-                         });
+INSTANTIATE_TEST_SUITE_P(Engine, LateStart, ::testing::ValuesIn(kSources), [](const auto& info) {
+    return QString(info.param.name).replace('.', '_').toStdString();
+});
 
 }  // namespace
 }  // namespace fw::test
