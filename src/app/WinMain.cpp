@@ -73,14 +73,13 @@ QRect Design(int left, int top, int width, int height) {
 
 }  // namespace
 
-// A file the preview cannot play still shows the playing buttons: the log
-// says why, and Stop brings the stopped ones back.
+// A file the preview cannot play leaves the preview stopped; the panel says why.
 TfrmMain::TfrmMain(IPrompts& prompts, IPowerOff& powerOff, QWidget* parent)
     : QMainWindow(parent),
       prompts_(prompts),
       powerOff_(powerOff),
       FFPlayer(std::make_unique<engine::TFFPlayer>()),
-      transport_(*FFPlayer, {.UnplayableLooksLike = TTransportState::Playing}),
+      transport_(*FFPlayer, {.UnplayableLooksLike = TTransportState::Closed}),
       queueKeeper_(std::make_unique<TQueueKeeper>(platform::StateFolder())) {
     setObjectName("frmMain");
     InitWindowResources();
@@ -210,7 +209,7 @@ void TfrmMain::BuildControls() {
     trcPreview->setObjectName("trcPreview");
     trcPreview->setGeometry(6, 206, 256, 16);
     trcPreview->setEnabled(false);
-    connect(trcPreview, &TTrackBar::leftReleased, this, guarded([this] { trcPreviewMouseUp(); }));
+    BindSeekingBar(trcPreview, this, [this] { trcPreviewMouseUp(); });
     lblTime = new QLabel("00:00:00", suiGroupBox1);
     lblTime->setObjectName("lblTime");
     lblTime->setGeometry(8, 222, 100, 16);
@@ -633,11 +632,11 @@ void TfrmMain::AddFiles(const QStringList& paths) {
 
 void TfrmMain::btnRemoveClick() {
     if (tasks_.Selected() < 0 || !HasSelectedRow()) return;
+    const QString removed = tasks_.Row(tasks_.Selected()).Caption;
     tasks_.RemoveSelected();
-    if (tasks_.IsEmpty()) {
-        lvFilesModel->SetStartColumns(false);
-        imgbtnStopClick();
-    }
+    if (tasks_.IsEmpty()) lvFilesModel->SetStartColumns(false);
+    // The preview stops with the file it shows leaving the list.
+    if (tasks_.IsEmpty() || removed == transport_.FileName()) ClosePreview();
     RefreshList();
     if (!tasks_.IsEmpty()) lvFiles->setFocus();
 }
@@ -867,8 +866,15 @@ void TfrmMain::PlayFromTheList() {
 
 void TfrmMain::PlaySelectedRow() {
     pan1->ClearPicture();
-    transport_.Open(tasks_.Row(tasks_.Selected()).Caption, pan1);
-    ShowTransport();
+    const QString file = tasks_.Row(tasks_.Selected()).Caption;
+    if (transport_.Open(file, pan1)) {
+        ShowTransport();
+        return;
+    }
+    // Stopped, with nothing left of the file played before; the panel says why.
+    const QString why = FFPlayer->LastError();
+    ClosePreview();
+    pan1->ShowMessage(CannotPlayLine(file, why));
 }
 
 void TfrmMain::imgbtnPAuseClick() {
@@ -878,6 +884,10 @@ void TfrmMain::imgbtnPAuseClick() {
 
 void TfrmMain::imgbtnStopClick() {
     if (PlayerStopped) return;
+    ClosePreview();
+}
+
+void TfrmMain::ClosePreview() {
     transport_.Close(true);
     ShowStopped();
     pan1->ClearPicture();
@@ -926,6 +936,7 @@ void TfrmMain::FFPlayerPosition(int64_t pts) {
     // of its rewind does not change that.
     if (PlayerStopped) return;
     lblTime->setText(MicrosToClock(pts));
+    FollowPosition(trcPreview, pts, PreviewDuration);
 }
 
 // At the end the file stays open, paused at its start; the next Play opens it again.

@@ -121,7 +121,9 @@ class TfrmMain : public QMainWindow {
     void WaterMark2Click();
 
     // The preview. Stop also runs before the editors open, before a run
-    // starts, when Remove empties the list and on Clear.
+    // starts and on Clear; Remove closes the preview when it takes the row
+    // being shown (or the last row). The bar follows playback; a release over
+    // it and its keys seek.
     void imgbtnPlayClick();
     void imgbtnPAuseClick();
     void imgbtnStopClick();
@@ -171,6 +173,8 @@ class TfrmMain : public QMainWindow {
     void PlayFromTheList();
     void PlaySelectedRow();
     void ShowTransport();
+    // Closes the file and shows the stopped preview (empty panel, times at 0).
+    void ClosePreview();
     void ShowStopped();
     void ShowEditedRow(int selectedBefore);
     void KeepQueue();

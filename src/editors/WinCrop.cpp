@@ -17,7 +17,6 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -105,15 +104,8 @@ void TfrmCrop::BuildControls() {
     trcPreview = new TTrackBar(this);
     trcPreview->setObjectName("trcPreview");
     trcPreview->setGeometry(9, 272, 376, 22);
-    connect(trcPreview, &QSlider::valueChanged, this,
-            [this] { RunGuarded([this] { trcPreviewChange(); }); });
-    // A drag seeks once, when the button comes up.
-    connect(trcPreview, &TTrackBar::leftPressed, this, [this] { barHeld_ = true; });
-    connect(trcPreview, &QSlider::sliderReleased, this, [this] {
-        barHeld_ = false;
-        RunGuarded([this] { trcPreviewChange(); });
-    });
-    connect(trcPreview, &TTrackBar::leftReleased, this, [this] { barHeld_ = false; });
+    // A drag seeks once, when the button comes up; keys seek at once.
+    BindSeekingBar(trcPreview, this, [this] { trcPreviewChange(); });
 
     imgbtnPlay =
         MakePlayerButton("imgbtnPlay", "play", ":/icons/play.png", QRect(12, 300, 28, 26), this);
@@ -338,14 +330,13 @@ void TfrmCrop::FFPlayerFileOpen(int64_t duration, int, int, int&, int&) {
     Duration = duration;
     lblLength->setText(SecondsToClock(NearestSecond(duration)));
     lblPTS->setText("0.0");
-    SeekSuppressed = true;
     PrepareBar(trcPreview, duration);
     trcPreview->setTickInterval(5);
-    SeekSuppressed = false;
 }
 
 void TfrmCrop::FFPlayerPosition(int64_t pts) {
     lblPTS->setText(SecondsToClock(NearestSecond(pts)));
+    FollowPosition(trcPreview, pts, Duration);
 }
 
 void TfrmCrop::FFPlayerState(engine::TPlayState state) {
@@ -372,11 +363,6 @@ void TfrmCrop::imgbtnpauseClick() {
 }
 
 void TfrmCrop::trcPreviewChange() {
-    if (SeekSuppressed) return;
-    // While the button is held the thumb only moves; the release seeks.
-    if (barHeld_ || trcPreview->isSliderDown() ||
-        (QGuiApplication::mouseButtons() & Qt::LeftButton))
-        return;
     // Position 0, like a file without a duration, does not seek.
     if (const int64_t target = BarTime(trcPreview, Duration); target > 0) transport_.SeekTo(target);
 }

@@ -99,7 +99,6 @@ class TfrmCrop : public QDialog {
     const TTransportFlag Paused{transport_, &TPreviewTransport::IsPaused};
     const TTransportFlag Stopped{transport_, &TPreviewTransport::IsStopped};
     bool Busy = false;
-    bool SeekSuppressed = false;
 
     static constexpr int kWidth = 615;
     static constexpr int kHeight = 435;
@@ -150,7 +149,6 @@ class TfrmCrop : public QDialog {
     QString sourceFile_;
     bool opened_ = false;
     bool hasVideo_ = false;
-    bool barHeld_ = false;  // the left button went down on the position bar
     TPictureHandOver frameBuffer_;
 };
 

@@ -28,9 +28,6 @@ TfrmTrim::TfrmTrim(QWidget* parent)
     InitWindowResources();
     BuildControls();
     BindPlayerEvents(*FFPlayer, this);
-    dragGuard_.setSingleShot(true);
-    dragGuard_.setInterval(kDragGuardMs);
-    connect(&dragGuard_, &QTimer::timeout, this, [this] { Dragging = false; });
 }
 
 TfrmTrim::~TfrmTrim() {
@@ -52,12 +49,9 @@ void TfrmTrim::BuildControls() {
     trcPreview->setPageStep(1);
     connect(trcPreview, &TTrackBar::leftPressed, this,
             [this] { RunGuarded([this] { trcPreviewMouseDown(); }); });
-    connect(trcPreview, &TTrackBar::leftReleased, this,
-            [this] { RunGuarded([this] { trcPreviewMouseUp(); }); });
+    BindSeekingBar(trcPreview, this, [this] { trcPreviewMouseUp(); });
     // A release away from the bar ends the drag too, without a seek.
-    connect(trcPreview, &QSlider::sliderReleased, this, [this] {
-        if (Dragging) dragGuard_.start();
-    });
+    connect(trcPreview, &QSlider::sliderReleased, this, [this] { Dragging = false; });
 
     imgbtnPlay =
         MakePlayerButton("imgbtnPlay", "play", ":/icons/play.png", QRect(17, 322, 28, 26), this);
@@ -159,7 +153,6 @@ void TfrmTrim::showEvent(QShowEvent* event) {
 
 void TfrmTrim::done(int result) {
     transport_.Close(false);
-    dragGuard_.stop();
     Dragging = false;
     QDialog::done(result);
 }
@@ -258,13 +251,14 @@ void TfrmTrim::btnOkClick() {
 // ---------------------------------------------------------------- seeking
 
 void TfrmTrim::trcPreviewMouseDown() {
-    dragGuard_.stop();
     Dragging = true;
 }
 
+// Playback moves the thumb again at once: the player reports no position of
+// the place it left, so the next report is where the picture really is.
 void TfrmTrim::trcPreviewMouseUp() {
+    Dragging = false;
     transport_.SeekTo(TrimSeekTarget(trcPreview->value(), trcPreview->maximum(), Duration));
-    dragGuard_.start();
 }
 
 }  // namespace fw

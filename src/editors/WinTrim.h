@@ -17,7 +17,6 @@
 #include "widgets/WinPreviewTransport.h"
 
 #include <QDialog>
-#include <QTimer>
 
 #include <cstdint>
 #include <memory>
@@ -71,9 +70,6 @@ class TfrmTrim : public QDialog {
     TPlayerView* DisplayPanel = nullptr;
     bool Dragging = false;
 
-    // How long a release on the bar keeps playback from moving the thumb,
-    // so that a report from before the seek does not pull it back.
-    static constexpr int kDragGuardMs = 300;
     static constexpr int kWidth = 598;
     static constexpr int kHeight = 460;
 
@@ -104,7 +100,6 @@ class TfrmTrim : public QDialog {
     std::unique_ptr<engine::TFFPlayer> FFPlayer;
     TPreviewTransport transport_;
     TTransportControls controls_;
-    QTimer dragGuard_;
     TaskListModel* tasks_ = nullptr;
     int row_ = -1;
     bool opened_ = false;

@@ -340,6 +340,7 @@ void TfrmWaterMark::trcPreviewMouseUp() {
 
 void TfrmWaterMark::FFPlayerPosition(int64_t pts) {
     lblPTS->setText("Time:    " + MicrosToClock(pts));
+    FollowPosition(trcPreview, pts, duration_);
 }
 
 void TfrmWaterMark::FFPlayerState(engine::TPlayState state) {

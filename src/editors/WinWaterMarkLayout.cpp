@@ -110,7 +110,7 @@ void TfrmWaterMark::BuildControls() {
     lblLength->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     connect(spdBtnPlay, &QToolButton::clicked, this, Guarded([this] { spdBtnPlayClick(); }));
     connect(spdBtnPause, &QToolButton::clicked, this, Guarded([this] { spdBtnPauseClick(); }));
-    connect(trcPreview, &TTrackBar::leftReleased, this, Guarded([this] { trcPreviewMouseUp(); }));
+    BindSeekingBar(trcPreview, this, [this] { trcPreviewMouseUp(); });
 
     pgc = new QTabWidget(this);
     pgc->setObjectName("pgc");

@@ -4,6 +4,7 @@
 #include "engine/MediaInput.h"
 #include "engine/MemoryNeeds.h"
 #include "platform/Memory.h"
+#include "engine/SeekPoint.h"
 
 extern "C" {
 #include <libavutil/imgutils.h>
@@ -39,7 +40,7 @@ bool GrabFrameAt(const QString& file, int64_t micros, QImage* bgrFrame, QString*
     }
     micros = std::max<int64_t>(0, micros);
     const int64_t target = micros + input.StartTime();
-    if (micros > 0 && avformat_seek_file(ic, -1, INT64_MIN, target, target, 0) < 0) {
+    if (micros > 0 && SeekForDecoding(ic, index, target) < 0) {
         // The file stays at its start: every frame up to the time is decoded,
         // which is slower but finds the same frame.
     }

@@ -50,8 +50,11 @@ void TFFPlayer::RaiseState(int sessionId, TPlayState state) {
     Raise(sessionId, [this, state] { OnState.Invoke(state); });
 }
 
-void TFFPlayer::RaisePosition(int sessionId, int64_t position) {
-    Raise(sessionId, [this, position] { OnPosition.Invoke(position); });
+void TFFPlayer::RaisePosition(int sessionId, int serial, int64_t position) {
+    // A seek asked for after the picture was shown makes its position stale.
+    Raise(sessionId, [this, serial, position] {
+        if (serial == session_->requestedSerial.load()) OnPosition.Invoke(position);
+    });
 }
 
 QString TFFPlayer::LastError() const {
@@ -229,6 +232,7 @@ void TFFPlayer::SeekPlayback(int64_t target, int flags) {
     if (s.duration > 0) target = std::min(target, s.duration);
     position_ = target;
     std::lock_guard lock(s.demuxMutex);
+    ++s.requestedSerial;
     s.seekPending = true;
     s.seekTarget = target;
     s.seekFlags = flags;

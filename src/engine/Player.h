@@ -158,7 +158,7 @@ class TFFPlayer : public QObject {
     void Log(const QString& message);
     void Raise(int sessionId, std::function<void()> call);
     void RaiseState(int sessionId, TPlayState state);
-    void RaisePosition(int sessionId, int64_t position);
+    void RaisePosition(int sessionId, int serial, int64_t position);
     // Interface thread (Player.cpp): stops the threads and drops the session.
     void Shutdown();
 

@@ -8,6 +8,7 @@
 #include "engine/Player.h"
 
 #include "engine/PlayerSession.h"
+#include "engine/SeekPoint.h"
 
 #include <thread>
 
@@ -78,12 +79,15 @@ void TFFPlayer::DemuxLoop(Session& s) {
                 s.seekPending = false;
                 const int64_t target = s.seekTarget + s.startTime;
                 const int flags = s.seekFlags;
+                const int serial = s.requestedSerial.load();
                 lock.unlock();
-                int r = avformat_seek_file(ic, -1, INT64_MIN, target, target, 0);
+                // An exact seek plays the sound from the target on too.
+                const int64_t lead = (flags & kSeekAny) && s.audioq ? kSoundLead : 0;
+                int r = SeekForDecoding(ic, s.videoIndex, target, lead);
                 if (r < 0)  // nothing at or before the target: the first thing after it
                     r = avformat_seek_file(ic, -1, INT64_MIN, target, INT64_MAX, 0);
                 if (r < 0) Log(QString("%1: seek failed: %2").arg(s.fileName, AvError(r)));
-                const int serial = ++s.serial;
+                s.serial = serial;
                 {
                     std::lock_guard exact(s.exactMutex);
                     s.exactSerial = serial;

@@ -87,12 +87,27 @@ QSize FitSize(int w, int h, AVRational sar, QSize box) {
 
 void TFFPlayer::PictureLoop(Session& s) {
     const bool video = s.videoq != nullptr;
-    auto report = [&](int64_t time) {
+    // Positions count from the start of the file; those of a place a newer
+    // seek has left are not reported.
+    auto report = [&](int64_t time, int serial) {
+        if (serial != s.requestedSerial.load()) return;
+        time = std::max<int64_t>(0, time);
+        if (s.duration > 0) time = std::min(time, s.duration);
         position_ = time;
         if (s.lastReported == kNoValue || std::llabs(time - s.lastReported) > kPositionStep) {
             s.lastReported = time;
-            RaisePosition(s.id, time);
+            RaisePosition(s.id, serial, time);
         }
+    };
+    // Where there is no picture to show (a file of sound only, or the sound
+    // going on after the last picture), the position follows the sound.
+    auto followSound = [&](int serial) {
+        if (s.paused || s.endSerial == serial) return;
+        if (const int64_t t = s.clock.SoundTime(serial); t != kNoValue)
+            report(t - s.startTime, serial);
+    };
+    auto picturesEnded = [&](int serial) {
+        return s.videoDoneSerial.load() == serial && s.pictq.Count() == 0;
     };
     auto checkEnd = [&](int serial) {
         if (s.endSerial == serial || s.paused) return;
@@ -110,12 +125,7 @@ void TFFPlayer::PictureLoop(Session& s) {
     while (!s.abort) {
         const int serial = s.CurrentSerial();
         if (!video) {
-            // Sound only: the position follows the sound clock.
-            if (!s.paused && s.endSerial != serial && s.clock.sound.Serial() == serial) {
-                int64_t t = s.clock.sound.Get() - s.startTime;
-                if (s.duration > 0) t = std::min(t, s.duration);
-                report(std::max<int64_t>(0, t));
-            }
+            followSound(serial);
             checkEnd(serial);
             std::this_thread::sleep_for(std::chrono::milliseconds(kPlayerWaitMs));
             continue;
@@ -123,6 +133,8 @@ void TFFPlayer::PictureLoop(Session& s) {
         s.pictq.DropStale(serial);
         TFrameQueue::Entry* e = s.pictq.Peek();
         if (!e) {
+            // The last picture stays on screen while the sound plays on.
+            if (picturesEnded(serial)) followSound(serial);
             checkEnd(serial);
             s.pictq.WaitForEntry(kPlayerWaitMs);
             continue;
@@ -169,7 +181,13 @@ void TFFPlayer::PictureLoop(Session& s) {
             std::lock_guard lock(stateMutex_);
             if (first && e->serial > 0) ++stats_.SeeksShown;  // serial 0: the opening
         }
-        report(std::max<int64_t>(0, e->pts - s.startTime));
+        // A seek past the last picture shows that picture for the place
+        // asked, from which the sound plays on.
+        int64_t shownAt = e->pts;
+        if (const int64_t target = s.ExactTarget(e->serial);
+            first && s.audioq && target != kNoValue && target > e->pts + e->duration)
+            shownAt = target;
+        report(shownAt - s.startTime, e->serial);
         s.pictq.Pop();
     }
 }

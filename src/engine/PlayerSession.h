@@ -76,13 +76,18 @@ struct TFFPlayer::Session {
     TMasterClock clock;
 
     // Seeking: requested on the interface thread, done by the demux thread.
+    // Every request gets the serial that what is read after it carries (a
+    // request that replaces one still pending skips that one's serial), so
+    // a position of a picture from before the latest request can be told and
+    // dropped: positions tell where the picture really is.
     std::mutex demuxMutex;
     std::condition_variable demuxCond;
     bool seekPending = false;
     int64_t seekTarget = 0;
     int seekFlags = 0;
-    int serial = 0;    // demux thread only
-    bool eof = false;  // demux thread only (and OpenMedia before it starts)
+    std::atomic<int> requestedSerial{0};  // of the latest request; set under demuxMutex
+    int serial = 0;                       // demux thread only
+    bool eof = false;                     // demux thread only (and OpenMedia before it starts)
     std::mutex exactMutex;
     int exactSerial = -1;
     int64_t exactTarget = kNoValue;  // decode and drop up to this time (file time)

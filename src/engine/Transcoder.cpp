@@ -10,6 +10,7 @@
 #include "engine/OptionPlan.h"
 #include "engine/OutputFile.h"
 #include "engine/PictureShape.h"
+#include "engine/SeekPoint.h"
 #include "engine/TimeLine.h"
 #include "platform/FileNames.h"
 #include "platform/Memory.h"
@@ -98,6 +99,7 @@ class Transcoder {
     // Set-up.
     bool ChooseFormat();
     bool OpenInput();
+    int InputStreamOf(AVMediaType type) const;
     bool CreateOutput();
     bool AddVideo(int inIndex);
     bool AddAudio(int inIndex);
@@ -230,6 +232,17 @@ TTranscodeResult Transcoder::Run() {
 
 // ------------------------------------------------------------ set-up
 
+// The input's video or sound stream that the output converts, -1 for none.
+int Transcoder::InputStreamOf(AVMediaType type) const {
+    const bool wanted = type == AVMEDIA_TYPE_VIDEO ? !inPlan_.NoVideo && !outPlan_.Video.Disabled
+                                                   : !inPlan_.NoAudio && !outPlan_.Audio.Disabled;
+    if (!wanted) return -1;
+    const int index = input_.BestStream(type, inPlan_.ProgramId);
+    if (index < 0 || (input_.Context()->streams[index]->disposition & AV_DISPOSITION_ATTACHED_PIC))
+        return -1;
+    return index;
+}
+
 bool Transcoder::OpenInput() {
     const QString file = inPlan_.FileName;
     const std::unique_ptr<TMediaInput> opened = std::move(opened_);
@@ -245,7 +258,8 @@ bool Transcoder::OpenInput() {
         // Lands on the key frame at or before the start; the frames between it
         // and the start are decoded and dropped. Without the seek they are all
         // decoded and dropped, which is slower but gives the same output.
-        if (avformat_seek_file(ic, -1, INT64_MIN, ts, ts, 0) < 0)
+        const int64_t lead = InputStreamOf(AVMEDIA_TYPE_AUDIO) >= 0 ? kSoundLead : 0;
+        if (SeekForDecoding(ic, InputStreamOf(AVMEDIA_TYPE_VIDEO), ts, lead) < 0)
             host_.Log(QString("%1: could not seek to position %2").arg(file, Seconds(ts)));
         else
             seeked_ = true;
@@ -311,18 +325,10 @@ bool Transcoder::CreateOutput() {
         av_dict_copy(&oc_->metadata, outPlan_.Metadata.Raw(), 0) < 0)
         return Fail(AvError(AVERROR(ENOMEM)));
 
-    const int pid = inPlan_.ProgramId;
-    if (!inPlan_.NoVideo && !outPlan_.Video.Disabled) {
-        const int v = input_.BestStream(AVMEDIA_TYPE_VIDEO, pid);
-        if (v >= 0 && !(ic->streams[v]->disposition & AV_DISPOSITION_ATTACHED_PIC) && !AddVideo(v))
-            return false;
-    }
-    if (!inPlan_.NoAudio && !outPlan_.Audio.Disabled) {
-        const int a = input_.BestStream(AVMEDIA_TYPE_AUDIO, pid);
-        if (a >= 0 && !AddAudio(a)) return false;
-    }
+    if (const int v = InputStreamOf(AVMEDIA_TYPE_VIDEO); v >= 0 && !AddVideo(v)) return false;
+    if (const int a = InputStreamOf(AVMEDIA_TYPE_AUDIO); a >= 0 && !AddAudio(a)) return false;
     if (!inPlan_.NoSubtitles && !outPlan_.Subtitle.Disabled && !outPlan_.Subtitle.Codec.isEmpty()) {
-        const int s = input_.BestStream(AVMEDIA_TYPE_SUBTITLE, pid);
+        const int s = input_.BestStream(AVMEDIA_TYPE_SUBTITLE, inPlan_.ProgramId);
         if (s >= 0) {
             if (outPlan_.Subtitle.Codec != "copy")
                 return Fail(QString("Subtitle encoder '%1' is not supported; use copy")

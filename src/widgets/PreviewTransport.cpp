@@ -2,6 +2,8 @@
 
 #include "engine/Player.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <cmath>
 
@@ -37,6 +39,18 @@ TTransportButtons ButtonsOf(TTransportState state) {
     return {};
 }
 
+QString CannotPlayLine(const QString& fileName, const QString& reason) {
+    QString why = reason.simplified();
+    // The engine names the file in front of its reason.
+    for (const QString& name : {fileName, QFileInfo(fileName).fileName()})
+        if (!name.isEmpty() && why.startsWith(name + ": ")) {
+            why = why.mid(name.size() + 2);
+            break;
+        }
+    return why.isEmpty() ? QString("This file cannot be played.")
+                         : "This file cannot be played: " + why;
+}
+
 TPreviewTransport::TPreviewTransport(engine::TFFPlayer& player, TTransportRules rules)
     : player_(player), rules_(rules) {}
 
@@ -53,6 +67,7 @@ TTransportButtons TPreviewTransport::Buttons() const {
 bool TPreviewTransport::Open(const QString& fileName, engine::TVideoSurface* surface) {
     const bool ok = player_.OpenMedia(fileName, surface, false);
     state_ = ok ? TTransportState::Playing : TTransportState::Unplayable;
+    fileName_ = fileName;
     return ok;
 }
 
@@ -81,6 +96,7 @@ bool TPreviewTransport::Continue() {
 void TPreviewTransport::Close(bool release) {
     player_.ClosePlayback(release);
     state_ = TTransportState::Closed;
+    fileName_.clear();
 }
 
 void TPreviewTransport::SeekTo(int64_t time) {

@@ -62,6 +62,11 @@ struct TTransportButtons {
 // on. Paused: all but pause, the bar as it was. Unplayable: nothing.
 TTransportButtons ButtonsOf(TTransportState state);
 
+// The one line a panel shows for a file the player refused: that it cannot
+// be played and the player's reason, without the file's name (the window
+// shows which file) and without line breaks.
+QString CannotPlayLine(const QString& fileName, const QString& reason);
+
 // Where one window's transport differs from the others'.
 struct TTransportRules {
     // The end of the file takes the player back to the key frame at the
@@ -71,9 +76,9 @@ struct TTransportRules {
     // follows the end included, so the end leaves it paused (the crop editor).
     bool FollowPauseReports = false;
     // The buttons a file that cannot be played shows: its own (nothing
-    // enabled: the trim and crop editors), the playing ones (the main window,
-    // whose log says why; Stop brings the stopped ones back) or the closed
-    // ones (the effects editor).
+    // enabled: the trim and crop editors, which have nothing else to play) or
+    // the closed ones (the main window, whose Play tries the selected row
+    // again, and the effects editor).
     TTransportState UnplayableLooksLike = TTransportState::Unplayable;
 };
 
@@ -89,6 +94,8 @@ class TPreviewTransport {
     // Nothing plays and nothing is paused: closed, or back at the start after the end.
     bool IsStopped() const;
     TTransportButtons Buttons() const;
+    // The file of the last Open, played or refused; empty after Close.
+    const QString& FileName() const { return fileName_; }
 
     // Opens the file and starts playing it (Playing), or Unplayable when the
     // player refuses it (its LastError says why). OnFileOpen runs inside.
@@ -111,6 +118,7 @@ class TPreviewTransport {
     engine::TFFPlayer& player_;
     const TTransportRules rules_;
     std::atomic<TTransportState> state_{TTransportState::Closed};
+    QString fileName_;
 };
 
 // One fact of a transport's state read as a bool, under the name a window

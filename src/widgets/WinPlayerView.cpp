@@ -25,10 +25,16 @@ void TPlayerView::ShowPicture(const QImage& picture) {
 }
 
 void TPlayerView::ClearPicture() {
+    ShowMessage({});
+}
+
+void TPlayerView::ShowMessage(const QString& line) {
     {
         std::lock_guard lock(mutex_);
         picture_ = QImage();
     }
+    message_ = line;
+    setToolTip(line);
     update();
 }
 
@@ -68,7 +74,12 @@ void TPlayerView::paintEvent(QPaintEvent* event) {
         const QRect area = contentsRect();
         if (picture.isNull()) {
             p.fillRect(area, palette().color(backgroundRole()));
-            if (!idle_.isNull()) {
+            if (!message_.isEmpty()) {
+                const QRect line = area.adjusted(4, 0, -4, 0);
+                p.setPen(palette().color(QPalette::WindowText));
+                p.drawText(line, Qt::AlignCenter,
+                           fontMetrics().elidedText(message_, Qt::ElideRight, line.width()));
+            } else if (!idle_.isNull()) {
                 const QSize s = idle_.deviceIndependentSize().toSize();
                 p.drawPixmap(QRect(area.center() - QPoint(s.width() / 2, s.height() / 2), s),
                              idle_);

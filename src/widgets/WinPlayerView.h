@@ -1,6 +1,7 @@
 // The panel a player draws into: the newest picture the player handed over,
 // centred on black; without a picture, the panel's own background (and an
-// optional idle picture in its middle). Every window with a player (the main
+// optional idle picture in its middle), or a one-line message in its place
+// (a file that cannot be played says so there). Every window with a player (the main
 // window's preview, the trim, crop and effects editors) uses one.
 //
 // Threading: the player's picture thread hands pictures over through the
@@ -25,8 +26,12 @@ class TPlayerView : public QFrame, public engine::TVideoSurface {
     explicit TPlayerView(QWidget* parent = nullptr);
     ~TPlayerView() override;
 
-    // Back to the idle look (after the player was closed).
+    // Back to the idle look (after the player was closed), without a message.
     void ClearPicture();
+    // No picture, and `line` across the middle (cut with an ellipsis when it
+    // is too long; the whole text is the panel's tool tip).
+    void ShowMessage(const QString& line);
+    QString Message() const { return message_; }
     bool HasPicture() const;
     // The newest picture as handed over (at the size it is drawn).
     QImage Picture() const;
@@ -48,6 +53,7 @@ class TPlayerView : public QFrame, public engine::TVideoSurface {
     mutable std::mutex mutex_;
     QImage picture_;
     QPixmap idle_;
+    QString message_;
 };
 
 }  // namespace fw

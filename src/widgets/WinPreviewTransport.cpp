@@ -48,6 +48,16 @@ int64_t BarTime(const TTrackBar* bar, int64_t duration) {
     return TimeOfBarPosition(bar->value(), bar->maximum(), duration);
 }
 
+void BindSeekingBar(TTrackBar* bar, QObject* context, std::function<void()> seek) {
+    auto guarded = [seek = std::move(seek)] { RunGuarded(seek); };
+    QObject::connect(bar, &TTrackBar::leftReleased, context, guarded);
+    QObject::connect(bar, &TTrackBar::stepped, context, guarded);
+}
+
+void FollowPosition(TTrackBar* bar, int64_t pts, int64_t duration) {
+    if (!bar->Held()) bar->setValue(BarPositionOf(pts, duration, bar->maximum()));
+}
+
 void BindPlayerEvents(engine::TFFPlayer& player, TPlayerHandlers handlers) {
     player.Hook = bool(handlers.Hook);
     player.OnFileOpen = std::move(handlers.FileOpen);

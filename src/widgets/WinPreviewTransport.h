@@ -14,6 +14,7 @@
 #include <functional>
 
 class QAbstractButton;
+class QObject;
 class QToolButton;
 class QWidget;
 
@@ -43,6 +44,14 @@ void PrepareBar(TTrackBar* bar, int64_t duration);
 void RewindBar(TTrackBar* bar);
 // The time of the bar's thumb in a file of `duration` microseconds.
 int64_t BarTime(const TTrackBar* bar, int64_t duration);
+// The user's moves of the bar seek (`seek` seeks to the thumb's place):
+// letting go of the left button over the bar, and every key or wheel step.
+// `context` owns the connections.
+void BindSeekingBar(TTrackBar* bar, QObject* context, std::function<void()> seek);
+// The thumb to the playing position `pts` of a file of `duration`, unless the
+// user holds it. Positions of places a seek has left never arrive, so after a
+// seek the thumb goes to where the picture really is.
+void FollowPosition(TTrackBar* bar, int64_t pts, int64_t duration);
 
 // A window's handlers of its player's events. FileOpen runs inside OpenMedia
 // on the caller's thread; Position and State on the interface thread, their

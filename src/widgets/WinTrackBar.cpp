@@ -1,8 +1,10 @@
 #include "widgets/WinTrackBar.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionSlider>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -25,6 +27,7 @@ void TTrackBar::SetSelection(int start, int end) {
 
 void TTrackBar::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
+        held_ = true;
         emit leftPressed();
         QStyleOptionSlider opt;
         initStyleOption(&opt);
@@ -45,8 +48,21 @@ void TTrackBar::mousePressEvent(QMouseEvent* event) {
 
 void TTrackBar::mouseReleaseEvent(QMouseEvent* event) {
     QSlider::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        emit leftReleased();
+    if (event->button() != Qt::LeftButton) return;
+    held_ = false;
+    if (rect().contains(event->position().toPoint())) emit leftReleased();
+}
+
+void TTrackBar::keyPressEvent(QKeyEvent* event) {
+    const int before = value();
+    QSlider::keyPressEvent(event);
+    if (value() != before && !held_) emit stepped();
+}
+
+void TTrackBar::wheelEvent(QWheelEvent* event) {
+    const int before = value();
+    QSlider::wheelEvent(event);
+    if (value() != before && !held_) emit stepped();
 }
 
 void TTrackBar::paintEvent(QPaintEvent*) {

@@ -367,4 +367,57 @@ QMap<QString, QString> Ffprobe(const QString& path) {
     return m;
 }
 
+QString CountingPictureSource(const QString& size, double fps, double seconds) {
+    // geq's X runs over the picture's width W, so the stripes scale with it.
+    return QString(
+               "color=c=black:s=%1:r=%2:d=%3,format=gray,"
+               "geq=lum='if(bitand(N\\,pow(2\\,floor(X*%4/W)))\\,255\\,0)'")
+        .arg(size)
+        .arg(fps)
+        .arg(seconds)
+        .arg(kCountingStripes);
+}
+
+int CountedNumber(const unsigned char* grey, int width, int height, int stride) {
+    int n = 0;
+    for (int k = 0; k < kCountingStripes; ++k) {
+        // The middle of the stripe, averaged over a few rows around the centre.
+        const int x = int((k + 0.5) * width / kCountingStripes);
+        int sum = 0;
+        for (int dy = -2; dy <= 2; ++dy) sum += grey[(height / 2 + dy) * stride + x];
+        const int level = sum / 5;
+        if (level > 80 && level < 176) return -1;
+        if (level >= 176) n |= 1 << k;
+    }
+    return n;
+}
+
+int CountedFrameOf(const QString& file, int index) {
+    constexpr int kW = 160, kH = 120;
+    QTemporaryDir dir;
+    const QString raw = dir.filePath("frame.gray");
+    const ProgramResult r =
+        RunProgram("ffmpeg", {"-hide_banner", "-loglevel", "error", "-i", file, "-vf",
+                              QString("select=eq(n\\,%1),crop=min(iw\\,ih*4/3):min(ih\\,iw*3/4),"
+                                      "scale=%2:%3")
+                                  .arg(index)
+                                  .arg(kW)
+                                  .arg(kH),
+                              "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "gray", raw});
+    QFile f(raw);
+    if (r.exitCode != 0 || !f.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray bytes = f.readAll();
+    if (bytes.size() < kW * kH) return -1;
+    return CountedNumber(reinterpret_cast<const unsigned char*>(bytes.constData()), kW, kH, kW);
+}
+
+int DecodedFrameCount(const QString& file) {
+    const ProgramResult r =
+        RunProgram("ffprobe", {"-v", "error", "-select_streams", "v:0", "-count_frames",
+                               "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", file});
+    bool ok = false;
+    const int n = r.out.trimmed().toInt(&ok);
+    return r.exitCode == 0 && ok ? n : -1;
+}
+
 }  // namespace fw::test

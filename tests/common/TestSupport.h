@@ -155,6 +155,24 @@ bool WritingInto(qint64 pid, const QString& folder);
 // Waits up to timeoutMs for WritingInto(pid, folder); false on timeout.
 bool WaitUntilWritingInto(qint64 pid, const QString& folder, int timeoutMs = 30000);
 
+// Pictures that show their own frame number, for checking which frame a cut,
+// a snapshot or a seek lands on: kCountingStripes vertical stripes across the
+// picture, stripe k white when bit k of the number is set, black otherwise
+// (survives lossy coding and scaling). The lavfi source of such a picture at
+// `size` ("160x120"), `fps` and `seconds`, for ffmpeg's -i.
+inline constexpr int kCountingStripes = 10;
+QString CountingPictureSource(const QString& size, double fps, double seconds);
+// The number a counting picture shows, read from 8-bit grey pixels (`stride`
+// bytes a row); -1 when a stripe is neither clearly black nor white.
+int CountedNumber(const unsigned char* grey, int width, int height, int stride);
+// The number frame `index` (decoding order of presentation) of a file shows,
+// read with the ffmpeg program (a picture file reads as frame 0); -1 when the
+// frame is missing or unreadable. The pictures are 4:3: bars of a wider or
+// taller frame around them are cut away first.
+int CountedFrameOf(const QString& file, int index = 0);
+// How many pictures the ffmpeg program decodes from the file's video.
+int DecodedFrameCount(const QString& file);
+
 // ffprobe's view of a file: "format.<key>" and "stream.<index>.<key>" entries
 // of -show_format -show_streams, flat. Empty map when ffprobe fails.
 QMap<QString, QString> Ffprobe(const QString& path);

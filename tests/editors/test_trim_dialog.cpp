@@ -156,7 +156,9 @@ TEST_F(TrimTest, WholeRangeThenTenToTwentyFiveSecondsOfSixtyAndReopening) {
     EXPECT_EQ(tasks.Row(row).TrimmedLength, "0");
 }
 
-TEST_F(TrimTest, ThePressOnTheBarHoldsTheThumbUntilShortlyAfterTheSeek) {
+// While the button is held playback leaves the thumb alone; the release
+// seeks, and from then on the thumb shows where the picture really is.
+TEST_F(TrimTest, ThePressOnTheBarHoldsTheThumbAndTheReleaseSeeks) {
     const int row = AddRow(MakeCodedClip(env.dir.File("twenty.mp4"), 20.0, 10, {160, 120}));
     Open(row);
     ASSERT_TRUE(WaitUntil([&] { return dlg.Player().CurrentPosition() > 0; }));
@@ -169,11 +171,14 @@ TEST_F(TrimTest, ThePressOnTheBarHoldsTheThumbUntilShortlyAfterTheSeek) {
     QTest::qWait(300);  // playback reports positions; the thumb stays
     EXPECT_EQ(bar->value(), held);
     QTest::mouseRelease(bar, Qt::LeftButton, {}, at);
-    EXPECT_TRUE(dlg.Dragging);
+    EXPECT_FALSE(dlg.Dragging);
     const int64_t want = TrimSeekTarget(held, bar->maximum(), 20 * kSec);
     ASSERT_TRUE(
         WaitUntil([&] { return std::llabs(dlg.Player().CurrentPosition() - want) < 1500000; }));
-    EXPECT_TRUE(WaitUntil([&] { return !dlg.Dragging; }, 2000));
+    ASSERT_TRUE(WaitUntil([&] {
+        return std::abs(bar->value() - TrimBarPosition(dlg.Player().CurrentPosition(), 20 * kSec,
+                                                       bar->maximum())) <= 2;
+    }));
 
     // A release off the bar ends the drag without a seek.
     QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(5, bar->height() / 2));

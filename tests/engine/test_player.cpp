@@ -367,6 +367,63 @@ TEST_F(PlayerTest, SoundOnlyAndPicturesOnlyPlayToTheEnd) {
     }
 }
 
+// One second of pictures over three of sound: after the last picture the
+// position follows the sound, the last picture stays, and the end comes with
+// the end of the sound. The other way round the pictures set the end.
+TEST_F(PlayerTest, TheLongerStreamSetsTheClockAndTheEnd) {
+    struct Case {
+        const char* name;
+        double pictureSeconds, soundSeconds;
+    };
+    for (const Case& c : {Case{"short_picture.mp4", 1.0, 3.0}, Case{"short_sound.mp4", 3.0, 1.0}}) {
+        SCOPED_TRACE(c.name);
+        const QString clip = dir.File(c.name);
+        const ProgramResult made = RunProgram(
+            "ffmpeg", {"-hide_banner",
+                       "-loglevel",
+                       "error",
+                       "-y",
+                       "-f",
+                       "lavfi",
+                       "-i",
+                       QString("color=c=black:s=160x120:r=25:d=%1,format=gray,geq=lum='2*N'")
+                           .arg(c.pictureSeconds),
+                       "-f",
+                       "lavfi",
+                       "-i",
+                       QString("sine=frequency=440:duration=%1").arg(c.soundSeconds),
+                       "-c:v",
+                       "libx264",
+                       "-qp",
+                       "0",
+                       "-pix_fmt",
+                       "yuv420p",
+                       "-c:a",
+                       "aac",
+                       clip});
+        ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+        TestSurface surface(QSize(160, 120));
+        TFFPlayer player;
+        Recorder rec;
+        rec.Attach(player);
+        QElapsedTimer clock;
+        clock.start();
+        ASSERT_TRUE(player.OpenMedia(clip, &surface)) << player.LastError().toStdString();
+        ASSERT_TRUE(SpinUntil([&] { return rec.Has(State(TPlayState::psEnd)); }, 15000));
+        const double longer = std::max(c.pictureSeconds, c.soundSeconds);
+        EXPECT_GT(clock.elapsed(), (longer - 0.3) * 1000);
+        ASSERT_FALSE(rec.positions.isEmpty());
+        EXPECT_NEAR(double(rec.positions.last()), longer * 1e6, 150000);
+        // Positions rise steadily past the shorter stream's end.
+        const int64_t shorter = int64_t(std::min(c.pictureSeconds, c.soundSeconds) * 1e6);
+        int after = 0;
+        for (int64_t p : rec.positions) after += p > shorter + 200000 ? 1 : 0;
+        EXPECT_GE(after, 5);
+        // The last picture stays on the surface.
+        EXPECT_EQ(FrameNumber(surface.Last()), int(c.pictureSeconds * 25) - 1);
+    }
+}
+
 TEST_F(PlayerTest, RealWorldFiles) {
     struct Case {
         const char* name;

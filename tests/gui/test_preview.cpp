@@ -1,6 +1,7 @@
 // The main window's preview: Play, Pause, Stop and their buttons, Play on an
 // empty list, the end of a file, the log, the position bar, volume and mute,
 // the capture button, the actions that stop the preview, the double click,
+// a file that cannot be played, the bar following what is shown,
 // "Video Infomation", and the progress window's snapshot button.
 #include "GuiFixture.h"
 
@@ -219,22 +220,87 @@ TEST_F(PreviewTest, CaptureSavesTheFullAndTheSmallPictureAndOpensTheFolder) {
     EXPECT_EQ(opened.size(), 2);
 }
 
-TEST_F(PreviewTest, FileThatCannotBePlayedLeavesTheReasonInTheLogAndNoPicture) {
+// Refused after another file played: nothing of that file is left, the
+// panel says in one line why, and the window is stopped.
+TEST_F(PreviewTest, FileThatCannotBePlayedSaysWhyAndLeavesThePreviewStopped) {
     QDir().mkpath(dir.File("shots"));  // a missing folder is repaired away at the first show
     Set("SnapOutPutDir", dir.File("shots"));
     StartWindow();
-    const QString clip = Clip("clip.mp4");
-    frm->AddFiles({clip});
-    QFile::resize(clip, 100);  // broken after it was added
+    const QString good = Clip("good.mp4", {.seconds = 4.0}), bad = Clip("bad.mp4");
+    frm->AddFiles({good, bad});
     QTest::mouseClick(Button("imgbtnPlay"), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return frm->lblTime->text() > "00:00:00.5"; }));
+    QFile::resize(bad, 100);  // broken after it was added
+    frm->Tasks().Select(1);
+    frm->RefreshList();
+    frm->lvFilesDblClick();
+
     EXPECT_FALSE(frm->Player().IsOpen());
-    EXPECT_EQ(Buttons(), "0111");  // the buttons still say playing
+    EXPECT_EQ(Buttons(), "1000");
+    EXPECT_TRUE(frm->PlayerStopped);
+    EXPECT_FALSE(frm->trcPreview->isEnabled());
+    EXPECT_EQ(frm->lblTime->text(), "00:00:00");
+    EXPECT_EQ(frm->lblPTS->text(), "00:00:00");
+    EXPECT_FALSE(frm->pan1->HasPicture());
+    const QString line = frm->pan1->Message();
+    EXPECT_TRUE(line.startsWith("This file cannot be played: ")) << line.toStdString();
+    EXPECT_FALSE(line.contains('\n'));
+    EXPECT_GT(line.size(), QString("This file cannot be played: ").size());
     EXPECT_TRUE(frm->mmoLog->toPlainText().contains(frm->Player().LastError()));
-    QTest::mouseClick(Button("imgbtnSnap"), Qt::LeftButton);  // no picture: nothing at all
+    // Late reports of the file played before change nothing.
+    QTest::qWait(300);
+    EXPECT_EQ(frm->lblTime->text(), "00:00:00");
+    QTest::mouseClick(Button("imgbtnSnap"), Qt::LeftButton);  // disabled: nothing at all
     EXPECT_FALSE(QFile::exists(dir.File("shots/Snapshot_full.bmp")));
     EXPECT_TRUE(opened.isEmpty());
-    QTest::mouseClick(Button("imgbtnStop"), Qt::LeftButton);
-    EXPECT_EQ(Buttons(), "1000");
+
+    // Playing a good file again clears the message.
+    frm->Tasks().Select(0);
+    frm->RefreshList();
+    frm->lvFilesDblClick();
+    EXPECT_EQ(Buttons(), "0111");
+    EXPECT_TRUE(frm->pan1->Message().isEmpty());
+}
+
+// The thumb follows playback, except while the user holds it; after a seek
+// it goes where the picture really is (the key frame before the place asked),
+// and a key that moves it seeks as a release does.
+TEST_F(PreviewTest, PositionBarFollowsWhatIsShown) {
+    StartWindow();
+    // Key frames 10 s apart.
+    frm->AddFiles({Clip(
+        "long.mp4",
+        {.width = 160, .height = 120, .seconds = 20.0, .audio = false, .extraArgs = "-g 250"})});
+    QTest::mouseClick(Button("imgbtnPlay"), Qt::LeftButton);
+    TTrackBar* bar = frm->trcPreview;
+    auto barSeconds = [&] { return 20.0 * bar->value() / bar->maximum(); };
+    auto playerSeconds = [&] { return frm->Player().CurrentPosition() / 1e6; };
+    ASSERT_TRUE(WaitUntil([&] { return playerSeconds() > 1.0; }));
+    ASSERT_TRUE(WaitUntil([&] { return std::abs(barSeconds() - playerSeconds()) < 0.5; }));
+    EXPECT_GT(bar->value(), 0);
+
+    // Held: the thumb stays where the press put it.
+    const QPoint quarter(bar->width() / 4, bar->height() / 2);
+    QTest::mousePress(bar, Qt::LeftButton, {}, quarter);
+    const int pressed = bar->value();
+    QTest::qWait(600);
+    EXPECT_EQ(bar->value(), pressed);
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, quarter);
+
+    // A release at three quarters (15 s) shows the key frame at 10 s; the
+    // thumb goes there too and moves on from it.
+    const QPoint threeQuarters(bar->width() * 3 / 4, bar->height() / 2);
+    QTest::mousePress(bar, Qt::LeftButton, {}, threeQuarters);
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, threeQuarters);
+    ASSERT_TRUE(WaitUntil([&] { return std::abs(playerSeconds() - 10.2) < 0.3; }));
+    ASSERT_TRUE(WaitUntil([&] { return barSeconds() > 10.0 && barSeconds() < 11.0; }));
+    EXPECT_TRUE(frm->lblTime->text().startsWith("00:00:10")) << frm->lblTime->text().toStdString();
+
+    // Home seeks to the start at once, as a release there would.
+    bar->setFocus();
+    QTest::keyClick(bar, Qt::Key_Home);
+    ASSERT_TRUE(WaitUntil([&] { return playerSeconds() < 2.0; }));
+    EXPECT_LT(barSeconds(), 2.0);
 }
 
 TEST_F(PreviewTest, ClearRemoveToEmptyAndStartStopThePreview) {
@@ -255,6 +321,29 @@ TEST_F(PreviewTest, ClearRemoveToEmptyAndStartStopThePreview) {
     play();
     frm->btnRemoveClick();
     EXPECT_FALSE(frm->Player().IsOpen());
+
+    // Removing the row being played stops the preview though rows remain;
+    // removing another row does not.
+    const QString b = Clip("b.mp4"), c = Clip("c.mp4");
+    frm->AddFiles({a, b, c});
+    frm->Tasks().Select(0);
+    frm->RefreshList();
+    play();
+    ASSERT_EQ(frm->Player().PlayerProber().ProbeFileName(), a);
+    frm->Tasks().Select(2);
+    frm->RefreshList();
+    frm->btnRemoveClick();
+    EXPECT_TRUE(frm->Player().IsOpen());
+    EXPECT_EQ(Buttons(), "0111");
+    frm->Tasks().Select(0);
+    frm->RefreshList();
+    frm->btnRemoveClick();
+    EXPECT_EQ(frm->Tasks().Count(), 1);
+    EXPECT_FALSE(frm->Player().IsOpen());
+    EXPECT_TRUE(frm->PlayerStopped);
+    EXPECT_EQ(Buttons(), "1000");
+    EXPECT_FALSE(frm->pan1->HasPicture());
+    frm->btnClearClick();
 
     // Start with nothing checked only warns; the preview goes on.
     frm->AddFiles({a});
