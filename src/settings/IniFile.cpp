@@ -183,7 +183,13 @@ std::string CleanName(const QString& name, bool isSection) {
         n.remove(QLatin1Char(']'));
     else
         n.remove(QLatin1Char('='));
-    return platform::EncodeFileName(n.trimmed()).toStdString();
+    // Only the blanks the file's reader trims around a name: a name that
+    // ends in another white-space character (a form feed) is read with it,
+    // and must be looked up with it too.
+    qsizetype first = 0, end = n.size();
+    while (first < end && (n[first] == QLatin1Char(' ') || n[first] == QLatin1Char('\t'))) ++first;
+    while (end > first && (n[end - 1] == QLatin1Char(' ') || n[end - 1] == QLatin1Char('\t'))) --end;
+    return platform::EncodeFileName(n.mid(first, end - first)).toStdString();
 }
 
 std::string CleanValue(const QString& value) {

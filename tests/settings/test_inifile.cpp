@@ -69,6 +69,18 @@ TEST(IniFile, ReadingFollowsTheFileRules) {
     EXPECT_TRUE(ini.ReadSection("nosuch").isEmpty());
 }
 
+// Found by the fuzz target: a name ending in a form feed was listed but could
+// not be read, since the lookup trimmed more than the file's reader does.
+TEST(IniFile, EveryListedKeyReads) {
+    TempDir tmp;
+    WriteText(tmp.File("s.ini"), QByteArray("[s]\nk\xea\x0c\x0c=v\n \tpadded\t =w\n"));
+    const IniFile ini(tmp.File("s.ini"));
+    const QStringList keys = ini.ReadSection("s");
+    ASSERT_EQ(keys.size(), 2);
+    for (const QString& key : keys) EXPECT_NE(ini.ReadString("s", key, "absent"), "absent");
+    EXPECT_EQ(ini.ReadString("s", "padded", "absent"), "w");
+}
+
 TEST(IniFile, IntegersAndBooleans) {
     TempDir tmp;
     WriteText(tmp.File("s.ini"), kFixture);
