@@ -3,8 +3,8 @@
 #include "engine/FrameImage.h"
 #include "engine/MediaInput.h"
 #include "engine/MemoryNeeds.h"
-#include "platform/Memory.h"
 #include "engine/SeekPoint.h"
+#include "platform/Memory.h"
 
 extern "C" {
 #include <libavutil/imgutils.h>

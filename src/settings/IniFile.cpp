@@ -188,7 +188,8 @@ std::string CleanName(const QString& name, bool isSection) {
     // and must be looked up with it too.
     qsizetype first = 0, end = n.size();
     while (first < end && (n[first] == QLatin1Char(' ') || n[first] == QLatin1Char('\t'))) ++first;
-    while (end > first && (n[end - 1] == QLatin1Char(' ') || n[end - 1] == QLatin1Char('\t'))) --end;
+    while (end > first && (n[end - 1] == QLatin1Char(' ') || n[end - 1] == QLatin1Char('\t')))
+        --end;
     return platform::EncodeFileName(n.mid(first, end - first)).toStdString();
 }
 
