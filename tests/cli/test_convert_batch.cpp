@@ -1,6 +1,7 @@
 // convert with several files at once (--jobs), its machine-readable progress
 // (--progress json), a saved queue (--queue) and its exit codes, run as a
 // script would run them.
+#include "cli/CliTestSupport.h"
 #include "common/TestSupport.h"
 #include "settings/IniFile.h"
 
@@ -18,21 +19,11 @@
 
 #include <csignal>
 
+using fw::test::Cli;
+using fw::test::Entries;
 using fw::test::TempDir;
 
 namespace {
-
-QString Cli() {
-    return fw::test::BuiltProgram("framewright-cli");
-}
-
-#define REQUIRE_CLI() \
-    if (!QFileInfo(Cli()).isExecutable()) GTEST_SKIP() << "framewright-cli is not built"
-
-QStringList Entries(const QString& dir) {
-    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                               QDir::NoDotAndDotDot);
-}
 
 // A private configuration and home, an output folder, and the MPEG-4 profile
 // with its smallest frame as the current one.

@@ -2,6 +2,7 @@
 // not files, settings and record values far out of range, a format file whose
 // extension names folders, and the signals that end a run. Nothing hangs,
 // nothing is written outside the output folder, nothing is left behind.
+#include "cli/CliTestSupport.h"
 #include "common/TestSupport.h"
 
 #include <QDir>
@@ -20,22 +21,12 @@
 #include <csignal>
 #include <cstdio>
 
+using fw::test::Cli;
+using fw::test::Entries;
 using fw::test::RunProgram;
 using fw::test::TempDir;
 
 namespace {
-
-QString Cli() {
-    return fw::test::BuiltProgram("framewright-cli");
-}
-
-#define REQUIRE_CLI() \
-    if (!QFileInfo(Cli()).isExecutable()) GTEST_SKIP() << "framewright-cli is not built"
-
-QStringList Entries(const QString& dir) {
-    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                               QDir::NoDotAndDotDot);
-}
 
 // A private configuration and home folder, an output folder and a source clip.
 struct Workspace {

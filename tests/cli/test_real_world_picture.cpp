@@ -6,6 +6,7 @@
 // picture must be upright and in proportion: the clip's red and green corner
 // marks land where the upright picture has them, between bars where the
 // frame's shape differs.
+#include "cli/CliTestSupport.h"
 #include "common/Corners.h"
 #include "common/TestSupport.h"
 
@@ -86,10 +87,6 @@ const PictureCase kCases[] = {
      {768, 576},
      "RG/BB"},
 };
-
-QString Cli() {
-    return BuiltProgram("framewright-cli");
-}
 
 double Rate(const QString& ratio) {
     const QStringList p = ratio.split('/');
