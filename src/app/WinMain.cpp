@@ -534,11 +534,13 @@ void TfrmMain::RestoreLeftQueue() {
             int waiting = 0;
             for (const TTaskRow& r : left.Rows)
                 waiting += r.Outcome != TRowOutcome::Converted ? 1 : 0;
+            const qsizetype files = left.Rows.size();
             const QString question =
                 QString(
-                    "The last session ended without closing its task list (%1 files, %2 not "
+                    "The last session ended without closing its task list (%1 %2, %3 not "
                     "converted yet).\nRestore it?")
-                    .arg(left.Rows.size())
+                    .arg(files)
+                    .arg(files == 1 ? "file" : "files")
                     .arg(waiting);
             if (prompts_.MessageBox("Warning", question, MsgIcon::Question, MsgButtons::YesNo) ==
                 MsgResult::Yes)

@@ -24,6 +24,5 @@ inline QStringList Entries(const QString& dir) {
 }  // namespace fw::test
 
 // Skips the test when the program is not built (a partial build).
-#define REQUIRE_CLI()                                          \
-    if (!QFileInfo(fw::test::Cli()).isExecutable()) GTEST_SKIP() \
-        << "framewright-cli is not built"
+#define REQUIRE_CLI() \
+    if (!QFileInfo(fw::test::Cli()).isExecutable()) GTEST_SKIP() << "framewright-cli is not built"

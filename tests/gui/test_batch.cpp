@@ -28,7 +28,7 @@ TEST_F(BatchTest, XServerFourRowsTwoAtATimeThenCancel) {
     Set("simultaneous", "2");
     QStringList clips;
     for (const char* name : {"one.mp4", "two.mkv", "three.mp4", "four.mkv"})
-        clips << Clip(name, 12.0, 640, 480);
+        clips << Clip(name, 30.0, 1280, 720);  // long enough that two overlap on any machine
     StartWindow();
     frm->AddFiles(clips);
     ASSERT_EQ(frm->Tasks().Count(), 4);
