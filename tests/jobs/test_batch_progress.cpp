@@ -2,12 +2,15 @@
 // line see it: which tasks run, the counts, the bar by duration, the speed
 // and the time left, with the wall clock handed in.
 #include "jobs/BatchProgress.h"
+#include "jobs/TaskEnds.h"
 
 #include <gtest/gtest.h>
 
 using namespace fw;
 
 namespace {
+
+using test::End;
 
 constexpr int64_t kSecond = 1'000'000;
 
@@ -17,14 +20,6 @@ engine::TProgressInfo At(int task, int64_t current, int64_t total) {
     p.CurrentTime = current;
     p.TotalTime = total;
     return p;
-}
-
-engine::TTerminateInfo End(int task, bool finished, bool failed = false) {
-    engine::TTerminateInfo t;
-    t.TaskIndex = task;
-    t.Finished = finished;
-    t.Failed = failed;
-    return t;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // operations, without an engine.
 #include "jobs/BatchProgress.h"
 #include "jobs/ConversionRun.h"
+#include "jobs/TaskEnds.h"
 #include "jobs/TaskList.h"
 #include "platform/FileNames.h"
 
@@ -10,6 +11,8 @@
 using namespace fw;
 
 namespace {
+
+using test::End;
 
 TaskListModel ListOf(int n) {
     TaskListModel list;
@@ -60,18 +63,6 @@ TEST(ProgressTexts, PrioritySetting) {
     EXPECT_EQ(PriorityFromSetting(3), engine::TThreadPriority::Lowest);
     EXPECT_FALSE(PriorityFromSetting(7).has_value());
 }
-
-namespace {
-
-engine::TTerminateInfo End(int task, bool finished, bool failed = false) {
-    engine::TTerminateInfo t;
-    t.TaskIndex = task;
-    t.Finished = finished;
-    t.Failed = failed;
-    return t;
-}
-
-}  // namespace
 
 // The after-batch actions are decided once, at the end of the batch, from how
 // its tasks ended: with two at a time the last task may end before the others.
