@@ -394,6 +394,7 @@ void TfrmMain::BindEncoderEvents() {
     };
     CCAVC->OnCustomHook = [this](engine::THookInfo& info) { CCAVCCustomHook(info); };
     CCAVC->HookInBands = true;  // the conversion session works band by band
+    CCAVC->HookScaled = true;   // and on frames scaled down to the output's size
     CCAVC->OnLog = [this](const QString& line) { CCAVCLog(line); };
 }
 

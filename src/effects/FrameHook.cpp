@@ -125,11 +125,32 @@ void TFrameHookProcessor::DrawItem(QImage& frame, const TWmRec& item, const QIma
     KindRules(item.Kind).Draw(frame, item, picture);
 }
 
+const TItemSprite& TFrameHookProcessor::Sprite(const TWmRec& item, const QImage& picture,
+                                               const TFrameMapping& map) {
+    const qint64 key = picture.isNull() ? 0 : picture.cacheKey();
+    for (TKeptSprite& kept : sprites_)
+        if (kept.Picture == key && kept.Map == map && kept.Item == item) {
+            kept.UsedNow = true;
+            return kept.Sprite;
+        }
+    sprites_.push_back({item, map, key, MakeItemSprite(item, picture, map), true});
+    return sprites_.back().Sprite;
+}
+
 bool TFrameHookProcessor::Process(QImage& frame, int64_t sourceTimeMicros, const TFrameEffects& fx,
-                                  QString* error, QRect* changed, const TRowAccess* rows) {
+                                  QString* error, QRect* changed, const TRowAccess* rows,
+                                  const QRect& shows) {
     std::lock_guard lock(mutex_);
     if (changed) *changed = QRect();
     const int64_t second = FrameSecond(sourceTimeMicros);
+    const TFrameMapping map{shows, frame.size()};
+    const bool scaled = map.Moves();
+    // Sprites no frame of the last one used go once there are many: with
+    // several tasks in turn, each keeps its own.
+    constexpr size_t kKeptSprites = 32;
+    if (sprites_.size() > kKeptSprites)
+        std::erase_if(sprites_, [](const TKeptSprite& k) { return !k.UsedNow; });
+    for (TKeptSprite& kept : sprites_) kept.UsedNow = false;
 
     // Every picture this frame needs is loaded before the frame is touched, so
     // a picture that fails leaves the frame exactly as it came in.
@@ -138,6 +159,8 @@ bool TFrameHookProcessor::Process(QImage& frame, int64_t sourceTimeMicros, const
     QVarLengthArray<QImage, 8> pictures;
     // Each visible item's box in the frame; empty for items not drawn.
     QVarLengthArray<QRect, 8> boxes;
+    // On a scaled frame, each visible item's sprite (null for the others).
+    QVarLengthArray<const TItemSprite*, 8> sprites;
     for (const TWmRec& item : fx.WaterMarks) {
         QImage picture;
         QRect box;
@@ -155,6 +178,17 @@ bool TFrameHookProcessor::Process(QImage& frame, int64_t sourceTimeMicros, const
         }
         pictures.append(picture);
         boxes.append(box & frame.rect());
+        sprites.append(nullptr);
+    }
+    // Sprites once every picture is there (a failed picture draws nothing).
+    // Pointers into the kept list stay valid: it grows only here.
+    if (scaled) {
+        sprites_.reserve(sprites_.size() + size_t(fx.WaterMarks.size()));
+        for (int i = 0; i < fx.WaterMarks.size(); ++i) {
+            if (!ItemVisibleAt(fx.WaterMarks[i], second)) continue;
+            sprites[i] = &Sprite(fx.WaterMarks[i], pictures[i], map);
+            boxes[i] = sprites[i]->Box & frame.rect();
+        }
     }
     // Pictures of items that are no longer shown are dropped once the cache grows.
     if (pictures_.size() > 8) pictures_.removeIf([](const auto& p) { return !p.value().UsedNow; });
@@ -167,8 +201,12 @@ bool TFrameHookProcessor::Process(QImage& frame, int64_t sourceTimeMicros, const
     if (changed) *changed = drawn & frame.rect();
     auto drawItemsIn = [&](int y0, int y1) {
         for (int i = 0; i < fx.WaterMarks.size(); ++i)
-            if (!boxes[i].isEmpty() && boxes[i].top() < y1 && boxes[i].bottom() >= y0)
-                DrawItem(frame, fx.WaterMarks[i], pictures[i], i);
+            if (!boxes[i].isEmpty() && boxes[i].top() < y1 && boxes[i].bottom() >= y0) {
+                if (sprites[i])
+                    BlendSprite(frame, *sprites[i]);
+                else
+                    DrawItem(frame, fx.WaterMarks[i], pictures[i], i);
+            }
     };
     const int h = frame.height();
     if (!rows) {

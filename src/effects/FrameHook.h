@@ -3,6 +3,7 @@
 #pragma once
 
 #include "effects/Adjustments.h"
+#include "effects/ItemSprite.h"
 #include "effects/WaterMark.h"
 
 #include <QHash>
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 namespace fw::effects {
 
@@ -85,8 +87,15 @@ class TFrameHookProcessor {
     // the cache (a band holds every item that crosses it whole, so items
     // still overlap in array order); without adjustments only the items'
     // rows are filled and returned. Nothing is filled when it returns false.
+    //
+    // `shows` is the part of the source picture the frame holds, stretched
+    // to the frame's size (a frame scaled down before the handler); the
+    // adjustments work on the frame as it is and the items are placed and
+    // sized in proportion, each drawn once at the source's scale, scaled and
+    // kept (see ItemSprite.h). Empty: the frame is the source picture.
     bool Process(QImage& frame, int64_t sourceTimeMicros, const TFrameEffects& fx, QString* error,
-                 QRect* changed = nullptr, const TRowAccess* rows = nullptr);
+                 QRect* changed = nullptr, const TRowAccess* rows = nullptr,
+                 const QRect& shows = QRect());
 
     // Rows per band in band mode (before widening to whole items).
     static constexpr int kBandRows = 32;
@@ -109,7 +118,16 @@ class TFrameHookProcessor {
         qint64 Picture = 0;  // cache key of the picture it was scaled from
         QImage Part;         // Format_BGR888
     };
+    struct TKeptSprite {
+        TWmRec Item;
+        TFrameMapping Map;
+        qint64 Picture = 0;  // cache key of the picture it was drawn from
+        TItemSprite Sprite;
+        bool UsedNow = false;
+    };
     QImage Picture(const QString& path, QString* error);  // null on failure
+    // The kept sprite of an item for frames of `map`, made when missing.
+    const TItemSprite& Sprite(const TWmRec& item, const QImage& picture, const TFrameMapping& map);
     const TAdjustPlan& Plan(const TFrameEffects& fx);
     void DrawItem(QImage& frame, const TWmRec& item, const QImage& picture, int index);
 
@@ -117,6 +135,8 @@ class TFrameHookProcessor {
     QHash<QString, TPicture> pictures_;
     QHash<int, TTextBox> textBoxes_;    // by item index, for boxes with a background
     QHash<int, TStretched> stretched_;  // by item index, for stretched pictures
+    // Sprites for scaled frames, of every task the processor serves.
+    std::vector<TKeptSprite> sprites_;
     int planValues_[4] = {kNeutralBrightness, kNeutralContrast, kNeutralSaturation,
                           kNeutralExposure};
     TAdjustPlan plan_;  // for planValues_; neutral values change nothing

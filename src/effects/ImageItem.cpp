@@ -71,6 +71,14 @@ QImage StretchedPicturePart(const TWmRec& item, const QImage& picture, const QRe
     return part.convertToFormat(QImage::Format_BGR888);
 }
 
+QImage PictureCover(const TWmRec& item, const QImage& picture, const QRect& visible) {
+    if (picture.isNull() || visible.isEmpty()) return {};
+    const QImage part = DrawnPictureSize(item, picture) == picture.size()
+                            ? picture.copy(visible.translated(-item.ImageLeft, -item.ImageTop))
+                            : StretchedPicturePart(item, picture, visible);
+    return part.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
 void DrawImageItem(QImage& frame, const TWmRec& item, const QImage& picture) {
     if (frame.isNull() || picture.isNull()) return;
     if (DrawnPictureSize(item, picture) == picture.size()) {

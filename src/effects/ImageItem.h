@@ -31,6 +31,10 @@ QRect DrawnPictureBox(const TWmRec& item, const QImage& picture);
 // depend on the frame, so it can be kept while the item and its place stay.
 QImage StretchedPicturePart(const TWmRec& item, const QImage& picture, const QRect& visible);
 
+// The part `visible` (frame pixels, inside the drawn box) of the picture as
+// drawn, as an opaque premultiplied ARGB picture (see RenderTextCover).
+QImage PictureCover(const TWmRec& item, const QImage& picture, const QRect& visible);
+
 // Blends the picture into the frame with its top-left corner at (ImageLeft,
 // ImageTop) and ImageOpacity: at its own size exactly as BlendBitmap does,
 // or, for a stretched box, scaled smoothly to the box. Only the part inside

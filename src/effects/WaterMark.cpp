@@ -107,9 +107,33 @@ QRect VisibleTextBox(const QImage& frame, const TWmRec& item) {
     return QRect(int(left), int(top), int(right - left), int(bottom - top));
 }
 
+namespace {
+
+// Draws the item's text into `box`, which holds the part `visible` of its box:
+// only that part is rasterised; the text keeps its place relative to the
+// box's corner.
+void PaintText(QImage& box, const TWmRec& item, const QRect& visible) {
+    QPainter painter(&box);
+    painter.setFont(ToQFont(item.Font));
+    painter.setPen(QColor::fromRgb(item.Font.Color));
+    painter.setBackgroundMode(Qt::TransparentMode);
+    const QRect textBox(int(item.TextLeft - visible.x()), int(item.TextTop - visible.y()),
+                        item.TextWidth, item.TextHeight);
+    painter.setClipRect(textBox);
+    painter.drawText(textBox, kTextFlags, item.Text);
+}
+
+}  // namespace
+
+QImage RenderTextCover(const TWmRec& item, const QRect& visible) {
+    QImage box(visible.size(), QImage::Format_ARGB32_Premultiplied);
+    if (box.isNull()) return box;
+    box.fill(item.HasBackground ? QColor::fromRgb(item.BackColor) : QColor(Qt::transparent));
+    PaintText(box, item, visible);
+    return box;
+}
+
 QImage RenderTextBox(const QImage& frame, const TWmRec& item, const QRect& visible) {
-    // Only the visible part of the box is rasterised; the text keeps its
-    // place relative to the box's corner.
     QImage box;
     if (item.HasBackground) {
         box = QImage(visible.size(), QImage::Format_RGB32);
@@ -119,16 +143,7 @@ QImage RenderTextBox(const QImage& frame, const TWmRec& item, const QRect& visib
         box = frame.copy(visible).convertToFormat(QImage::Format_RGB32);
     }
     if (box.isNull()) return box;
-    {
-        QPainter painter(&box);
-        painter.setFont(ToQFont(item.Font));
-        painter.setPen(QColor::fromRgb(item.Font.Color));
-        painter.setBackgroundMode(Qt::TransparentMode);
-        const QRect textBox(int(item.TextLeft - visible.x()), int(item.TextTop - visible.y()),
-                            item.TextWidth, item.TextHeight);
-        painter.setClipRect(textBox);
-        painter.drawText(textBox, kTextFlags, item.Text);
-    }
+    PaintText(box, item, visible);
     return box.convertToFormat(QImage::Format_BGR888);
 }
 

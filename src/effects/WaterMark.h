@@ -85,6 +85,12 @@ QRect VisibleTextBox(const QImage& frame, const TWmRec& item);
 // depend on the frame, so it can be kept while the item and its place stay.
 QImage RenderTextBox(const QImage& frame, const TWmRec& item, const QRect& visible);
 
+// The visible part of a text item's box as a premultiplied ARGB picture whose
+// alpha is how much of each pixel the item covers: with a background, the
+// text over BackColor, all opaque; for a transparent box, the glyphs alone.
+// Blended with TextOpacity by that alpha, it gives what DrawTextItem draws.
+QImage RenderTextCover(const TWmRec& item, const QRect& visible);
+
 // Draws a text item into the frame: the box (TextLeft, TextTop, TextWidth,
 // TextHeight) filled with BackColor or, when transparent, holding the frame's
 // own pixels; the text from the box's top-left corner at its natural size;

@@ -27,11 +27,16 @@ void DrawText(QImage& frame, const TWmRec& item, const QImage&) {
     DrawTextItem(frame, item);
 }
 
+QImage TextCover(const TWmRec& item, const QImage&, const QRect& visible) {
+    return RenderTextCover(item, visible);
+}
+
 constexpr TWmKindRules kKinds[] = {
     {kTextItem, &TWmRec::Text, &TWmRec::TextLeft, &TWmRec::TextTop, &TWmRec::TextWidth,
-     &TWmRec::TextHeight, &TWmRec::TextOpacity, false, 0, TextBox, DrawText},
+     &TWmRec::TextHeight, &TWmRec::TextOpacity, false, 0, TextBox, DrawText, TextCover},
     {kImageItem, &TWmRec::ImageFile, &TWmRec::ImageLeft, &TWmRec::ImageTop, &TWmRec::ImageWidth,
-     &TWmRec::ImageHeight, &TWmRec::ImageOpacity, true, 1, DrawnPictureBox, DrawImageItem},
+     &TWmRec::ImageHeight, &TWmRec::ImageOpacity, true, 1, DrawnPictureBox, DrawImageItem,
+     PictureCover},
 };
 
 const TWmKindRules* FindKind(int32_t kind) {

@@ -35,6 +35,10 @@ struct TWmKindRules {
     QRect (*Box)(const TWmRec& item, const QImage& picture);
     // Draws the item into a 24-bit frame.
     void (*Draw)(QImage& frame, const TWmRec& item, const QImage& picture);
+    // The part `visible` of its box (frame pixels) as it covers the frame:
+    // premultiplied ARGB whose alpha is how much of each pixel it covers
+    // before the opacity (what a scaled frame gets, see ItemSprite.h).
+    QImage (*Cover)(const TWmRec& item, const QImage& picture, const QRect& visible);
 };
 
 // The rules of a kind; an unknown kind gets the text item's.

@@ -35,6 +35,7 @@ struct TFFmpegEncoder::Run {
     std::vector<Spec> specs;
     bool preview = false;
     bool bands = false;
+    bool scaled = false;
     int interval = 500;
     TThreadPriority priority = TThreadPriority::Normal;
     bool trigger = true;
@@ -75,6 +76,7 @@ class TFFmpegEncoder::Host : public ITranscodeHost {
     int ProgressInterval() const override { return run_->interval; }
     bool WantsPreview() const override { return run_->preview && bool(owner_->OnPreviewBitmap); }
     bool HookInBands() const override { return run_->bands; }
+    bool HookScaled() const override { return run_->scaled; }
     void Progress(const TProgressInfo& info) override {
         TFFmpegEncoder* o = owner_;
         o->Deliver(
@@ -180,6 +182,7 @@ void TFFmpegEncoder::StartTask(int concurrent) {
         run->specs.push_back({t->input, t->hasOutput, t->output, t->prober->TakeInput()});
     run->preview = PreviewBitmap;
     run->bands = HookInBands;
+    run->scaled = HookScaled;
     run->interval = ProgressInterval > 0 ? ProgressInterval : 500;
     run->priority = ThreadPriority;
     run->trigger = TriggerEventInMainThread;

@@ -106,6 +106,11 @@ class TFFmpegEncoder : public QObject {
     // The OnCustomHook handler works band by band through THookInfo::Rows
     // and gets an unfilled picture.
     bool HookInBands = false;
+    // The OnCustomHook handler takes scaled pictures: when a task's output
+    // picture is smaller than its (cropped) source, frames are cropped and
+    // scaled first and the handler draws into the smaller picture, placing
+    // and sizing what it draws by THookInfo::SourceRect.
+    bool HookScaled = false;
     int ProgressInterval = 500;  // milliseconds
     TThreadPriority ThreadPriority = TThreadPriority::Normal;
     bool TriggerEventInMainThread = true;

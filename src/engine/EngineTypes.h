@@ -171,8 +171,10 @@ class IHookRows {
 };
 
 // Per-frame hook: FrameBitmap is QImage::Format_BGR888 at the decoded source
-// size; the handler draws into it in place and must not change its size or
-// format. With Rows set, FrameBitmap comes in with no picture in it: the
+// size (or, for a handler that takes scaled pictures, see
+// TFFmpegEncoder::HookScaled, the part SourceRect of the source scaled to the
+// output's picture size); the handler draws into it in place and must not
+// change its size or format. With Rows set, FrameBitmap comes in with no picture in it: the
 // handler fills the rows it reads and returns the rows it drew (ChangedRect
 // is then not used).
 struct THookInfo {
@@ -188,6 +190,10 @@ struct THookInfo {
     // with WriteBack false). Pixels outside it must be left as they came.
     QRect ChangedRect;
     IHookRows* Rows = nullptr;
+    // The part of the source picture FrameBitmap shows, in source pixels,
+    // stretched to FrameBitmap's size. Empty: FrameBitmap is the whole source
+    // picture at its own size.
+    QRect SourceRect;
 };
 using PHookInfo = THookInfo*;
 

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <climits>
 
 namespace fw::engine {
@@ -45,21 +46,70 @@ QString WithoutEmptyPads(const QString& filters, int w, int h) {
     return kept.join(',');
 }
 
+// The crop margins in 64 bits: they come from records that anyone can fill.
+qint64 CropWidth(const TVideoChainSpec& s) {
+    return qint64(s.CropLeft) + s.CropRight;
+}
+qint64 CropHeight(const TVideoChainSpec& s) {
+    return qint64(s.CropTop) + s.CropBottom;
+}
+bool Crops(const TVideoChainSpec& s) {
+    return s.CropTop > 0 || s.CropBottom > 0 || s.CropLeft > 0 || s.CropRight > 0;
+}
+bool Scales(const TVideoChainSpec& s) {
+    return s.Width > 0 && s.Height > 0;
+}
+
+void AddCropAndScale(const TVideoChainSpec& s, QStringList* f) {
+    if (Crops(s))
+        *f << QString("crop=w=iw-%1:h=ih-%2:x=%3:y=%4")
+                  .arg(CropWidth(s))
+                  .arg(CropHeight(s))
+                  .arg(s.CropLeft)
+                  .arg(s.CropTop);
+    if (Scales(s))
+        *f << QString("scale=%1:%2:flags=%3").arg(s.Width).arg(s.Height).arg(s.ScaleFlags);
+}
+
 }  // namespace
+
+QRect KeptRect(const TVideoChainSpec& s) {
+    const qint64 w = qint64(s.SourceWidth) - CropWidth(s);
+    const qint64 h = qint64(s.SourceHeight) - CropHeight(s);
+    if (s.SourceWidth <= 0 || s.SourceHeight <= 0 || w <= 0 || h <= 0 || w > INT_MAX || h > INT_MAX)
+        return QRect();
+    return QRect(std::max(0, s.CropLeft), std::max(0, s.CropTop), int(w), int(h));
+}
+
+bool ShrinksPicture(const TVideoChainSpec& s) {
+    const QRect kept = KeptRect(s);
+    return Scales(s) && !kept.isEmpty() && s.Width <= kept.width() && s.Height <= kept.height() &&
+           (s.Width < kept.width() || s.Height < kept.height());
+}
+
+QString VideoScaleChain(const TVideoChainSpec& s) {
+    QStringList f;
+    AddCropAndScale(s, &f);
+    return f.join(',');
+}
+
+TVideoChainSpec AfterScale(const TVideoChainSpec& s) {
+    TVideoChainSpec rest = s;
+    rest.CropTop = rest.CropBottom = rest.CropLeft = rest.CropRight = 0;
+    if (Scales(s)) {
+        rest.SourceWidth = s.Width;
+        rest.SourceHeight = s.Height;
+    } else if (const QRect kept = KeptRect(s); !kept.isEmpty()) {
+        rest.SourceWidth = kept.width();
+        rest.SourceHeight = kept.height();
+    }
+    rest.Width = rest.Height = 0;
+    return rest;
+}
 
 QString VideoFilterChain(const TVideoChainSpec& s) {
     QStringList f;
-    // Sums in 64 bits: margins come from records that anyone can fill.
-    const qint64 cropWidth = qint64(s.CropLeft) + s.CropRight;
-    const qint64 cropHeight = qint64(s.CropTop) + s.CropBottom;
-    if (s.CropTop > 0 || s.CropBottom > 0 || s.CropLeft > 0 || s.CropRight > 0)
-        f << QString("crop=w=iw-%1:h=ih-%2:x=%3:y=%4")
-                 .arg(cropWidth)
-                 .arg(cropHeight)
-                 .arg(s.CropLeft)
-                 .arg(s.CropTop);
-    if (s.Width > 0 && s.Height > 0)
-        f << QString("scale=%1:%2:flags=bicubic").arg(s.Width).arg(s.Height);
+    AddCropAndScale(s, &f);
     // The aspect describes the picture as the frame size makes it; the
     // caller's filters (letterbox pads, for one) keep its pixel shape, so a
     // padded frame still shows the picture undistorted.
@@ -69,13 +119,9 @@ QString VideoFilterChain(const TVideoChainSpec& s) {
         f << "setdar=dar=" + a;
     }
     // The picture's size where the caller's filters begin.
-    const qint64 keptWidth = qint64(s.SourceWidth) - cropWidth;
-    const qint64 keptHeight = qint64(s.SourceHeight) - cropHeight;
-    int w = 0, h = 0;
-    if (s.SourceWidth > 0 && s.SourceHeight > 0 && keptWidth > 0 && keptHeight > 0 &&
-        keptWidth <= INT_MAX && keptHeight <= INT_MAX)
-        w = int(keptWidth), h = int(keptHeight);
-    if (s.Width > 0 && s.Height > 0) w = s.Width, h = s.Height;
+    const QRect kept = KeptRect(s);
+    int w = kept.width(), h = kept.height();
+    if (Scales(s)) w = s.Width, h = s.Height;
     if (const QString own = WithoutEmptyPads(s.Filters, w, h); !own.isEmpty()) f << own;
     if (s.RateNum > 0 && s.RateDen > 0) f << QString("fps=fps=%1/%2").arg(s.RateNum).arg(s.RateDen);
     if (s.EncoderWidth > 0 && s.EncoderHeight > 0 && !s.EncoderPixelFormat.isEmpty()) {

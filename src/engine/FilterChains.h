@@ -7,9 +7,12 @@
 //          -> resync -> the encoder's sample format, rate and channels
 //
 // Letterbox pads are among the caller's filters; they are computed for a
-// picture that is already scaled, so they run after the scale.
+// picture that is already scaled, so they run after the scale. A per-frame
+// hook either works on the frames before the chain or, when the chain
+// shrinks the picture, between its scale and the rest (see ShrinksPicture).
 #pragma once
 
+#include <QRect>
 #include <QString>
 
 namespace fw::engine {
@@ -18,6 +21,7 @@ struct TVideoChainSpec {
     int SourceWidth = 0, SourceHeight = 0;  // the frames as they come in; 0: not known
     int CropTop = 0, CropBottom = 0, CropLeft = 0, CropRight = 0;  // source pixels
     int Width = 0, Height = 0;                                     // 0: keep the size
+    QString ScaleFlags = "bicubic";                                // the scale's libswscale flags
     QString Aspect;                                                // "16:9", "1.333"; empty: keep
     // The caller's chain, e.g. letterbox pads. A pad that adds no border
     // ("pad=W:H:0:0", optionally ":black", at the size the picture already
@@ -32,6 +36,20 @@ struct TVideoChainSpec {
     QString FormatFilter;        // before the encoder is open: "format=pix_fmts=..."
 };
 QString VideoFilterChain(const TVideoChainSpec& spec);
+
+// Whether the chain's scale makes the picture smaller than what the crop
+// keeps, no side growing: a per-frame hook then costs less on the scaled
+// picture, so the chain is split around it (VideoScaleChain, then the hook,
+// then VideoFilterChain of AfterScale). Needs the source size.
+bool ShrinksPicture(const TVideoChainSpec& spec);
+// The part of the source the crop keeps, in source pixels (the whole
+// source without a crop); empty when the source size is not known or the
+// margins leave nothing.
+QRect KeptRect(const TVideoChainSpec& spec);
+// The crop and the scale alone.
+QString VideoScaleChain(const TVideoChainSpec& spec);
+// The rest of the chain after VideoScaleChain: its source is the scaled picture.
+TVideoChainSpec AfterScale(const TVideoChainSpec& spec);
 
 struct TAudioChainSpec {
     QString StartSeconds, EndSeconds;  // "3.000000"; empty: no cut at that side

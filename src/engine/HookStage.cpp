@@ -190,10 +190,11 @@ THookStage::~THookStage() {
     if (worker_.joinable()) worker_.join();
 }
 
-bool THookStage::Submit(const AVFrame* frame) {
+bool THookStage::Submit(const AVFrame* frame, const QRect& shows) {
     TSlot& slot = slots_[(head_ + count_) % kDepth];
     if (Full() || !slot.in || !slot.feed || !slot.picture || !bgr_ || !back_) return false;
     if (av_frame_ref(slot.in.get(), frame) < 0) return false;
+    slot.shows = shows;
     ++count_;
     if (!worker_.joinable() && !inline_) {
         try {
@@ -204,6 +205,7 @@ bool THookStage::Submit(const AVFrame* frame) {
     }
     if (inline_) {
         in_ = slot.in.get(), feed_ = slot.feed.get(), picture_ = slot.picture.get();
+        shows_ = slot.shows;
         Process();
         slot.done = true;
         return true;
@@ -238,6 +240,7 @@ void THookStage::WorkerLoop() {
         TSlot& slot = slots_[next_];
         lock.unlock();
         in_ = slot.in.get(), feed_ = slot.feed.get(), picture_ = slot.picture.get();
+        shows_ = slot.shows;
         Process();
         lock.lock();
         slot.done = true;
@@ -387,6 +390,7 @@ void THookStage::Process() {
     info.FrameTime =
         ToMicros(frame->pts, frame->time_base.num ? frame->time_base : AVRational{1, 1});
     info.ChangedRect = QRect(0, 0, w, h);
+    info.SourceRect = shows_;
     std::optional<TRows> rows;
     if (bands) info.Rows = &rows.emplace(*this, frame, bgr, back);
     QString error;

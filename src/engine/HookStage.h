@@ -67,6 +67,10 @@ class TFramePool {
 // widened to whole chroma rows of `format`. y0 == y1 when nothing changed.
 void ChangedRows(const QRect& changed, int w, int h, int format, int* y0, int* y1);
 
+// The handler's picture format (24-bit BGR): frames that come in already in
+// it need no colour conversion on the way in or out.
+inline constexpr AVPixelFormat kHookPictureFormat = AV_PIX_FMT_BGR24;
+
 class THookStage {
   public:
     THookStage(ITranscodeHost& host, int task);
@@ -88,8 +92,10 @@ class THookStage {
     // kDepth frames are in hand: take one before submitting the next.
     bool Full() const { return count_ >= kDepth; }
     // Starts the handler's work on a frame (the stage takes its own reference).
+    // `shows` is the part of the source picture the frame holds, scaled to
+    // the frame's size (THookInfo::SourceRect); empty: the whole source.
     // Only when not Full(). False when the frame could not be taken.
-    bool Submit(const AVFrame* frame);
+    bool Submit(const AVFrame* frame, const QRect& shows = QRect());
     // Waits for the oldest frame submitted. *feed gets what the filters take,
     // *picture what the preview shows; both are new references.
     void Take(AVFrame* feed, AVFrame* picture);
@@ -101,6 +107,7 @@ class THookStage {
         FramePtr in{av_frame_alloc()};
         FramePtr feed{av_frame_alloc()};
         FramePtr picture{av_frame_alloc()};
+        QRect shows;
         bool done = false;  // under mutex_
     };
     void WorkerLoop();
@@ -124,6 +131,7 @@ class THookStage {
     AVFrame* in_ = nullptr;
     AVFrame* feed_ = nullptr;
     AVFrame* picture_ = nullptr;
+    QRect shows_;
     std::vector<uint8_t> filled_, returned_;  // per row, band mode
 
     std::thread worker_;

@@ -2,11 +2,11 @@
 //
 // Threads: a conversion runs on one conversion thread, and its per-frame hook
 // stage on a worker thread of its own (see HookStage.h). StopFlag,
-// WaitWhilePaused, ProgressInterval, Progress and Preview are called on the
-// conversion thread only. CallHook, Log, WantsPreview and HookInBands are
-// also called on
-// the hook stage's worker thread, at the same time as the conversion thread
-// calls the others, so an implementation must let them run on any thread.
+// WaitWhilePaused, ProgressInterval, Progress, Preview and HookScaled are
+// called on the conversion thread only. CallHook, Log, WantsPreview and
+// HookInBands are also called on the hook stage's worker thread, at the
+// same time as the conversion thread calls the others, so an implementation
+// must let them run on any thread.
 // The flag StopFlag returns may be read on any thread at any time.
 #pragma once
 
@@ -33,6 +33,9 @@ class ITranscodeHost {
     virtual bool WantsPreview() const = 0;
     // Whether the hook's handler works band by band (THookInfo::Rows).
     virtual bool HookInBands() const = 0;
+    // Whether the hook's handler takes pictures already scaled down to the
+    // output's size (THookInfo::SourceRect).
+    virtual bool HookScaled() const = 0;
     virtual void Progress(const TProgressInfo& info) = 0;
     virtual void Preview(const TPreviewInfo& info) = 0;
     virtual void Log(const QString& message) = 0;

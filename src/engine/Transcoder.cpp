@@ -57,6 +57,14 @@ struct OutStream {
     // What the graph was built for.
     int gW = 0, gH = 0, gFmt = -1, gRate = 0;
     TChannelLayout gLayout;
+    // Video whose picture shrinks, with a hook: the crop and the scale run
+    // ahead of the hook, which then draws into the smaller picture, and the
+    // rest of the chain after it. What the scale graph was built for, and
+    // the part of the source its frames show.
+    bool scaleFirst = false;
+    TFilterGraph scaleGraph;
+    int sW = 0, sH = 0, sFmt = -1;
+    QRect hookShows;
     // Video settings decided at set-up.
     TVideoRate rate;
     QString formatFilter;  // "format=..." ahead of the encoder, empty when it takes anything
@@ -105,7 +113,10 @@ class Transcoder {
     bool AddAudio(int inIndex);
     bool AddCopy(int inIndex, AVMediaType type);
     std::unique_ptr<OutStream> NewStream(int inIndex, AVMediaType type);
+    TVideoChainSpec VideoChainOf(const OutStream& os, int w, int h) const;
+    bool BuildScaleGraph(OutStream& os, int w, int h, int fmt, AVRational sar);
     bool BuildVideoGraph(OutStream& os, int w, int h, int fmt, AVRational sar);
+    bool BuildVideoGraphs(OutStream& os, int w, int h, int fmt, AVRational sar);
     bool BuildAudioGraph(OutStream& os, const AVFrame* sample);
 
     // The frames' way.
@@ -114,6 +125,7 @@ class Transcoder {
     bool DecodeAndProcess(OutStream& os, const AVPacket* pkt);
     bool ProcessVideo(OutStream& os, AVFrame* frame);
     bool DeliverVideo(OutStream& os, AVFrame* frame);
+    bool HookOrFeed(OutStream& os, AVFrame* frame);
     bool FeedVideo(OutStream& os, AVFrame* feed, const AVFrame* picture);
     bool FeedHooked(OutStream& os);
     bool FeedTaken(OutStream& os);
@@ -162,6 +174,7 @@ class Transcoder {
     PacketPtr encPkt_{av_packet_alloc()};
     FramePtr frame_{av_frame_alloc()};
     FramePtr filtered_{av_frame_alloc()};
+    FramePtr scaled_{av_frame_alloc()};
 
     // Per-frame hook: a stage of its own while the output asks for it.
     std::unique_ptr<THookStage> hook_;
@@ -214,7 +227,8 @@ TTranscodeResult Transcoder::Run() {
                           .arg(decodeErrors_));
         return r;
     };
-    if (!pkt_ || !encPkt_ || !frame_ || !filtered_ || !hookFeed_ || !hookPicture_ || !lastPicture_)
+    if (!pkt_ || !encPkt_ || !frame_ || !filtered_ || !scaled_ || !hookFeed_ || !hookPicture_ ||
+        !lastPicture_)
         return finish(Fail(AvError(AVERROR(ENOMEM))));
     if (!BuildInputPlan(inOpts_, &inPlan_, &error_)) return finish(false);
     if (!BuildOutputPlan(outOpts_, &outPlan_, &error_)) return finish(false);
@@ -357,7 +371,8 @@ std::unique_ptr<OutStream> Transcoder::NewStream(int inIndex, AVMediaType type) 
     return os;
 }
 
-bool Transcoder::BuildVideoGraph(OutStream& os, int w, int h, int fmt, AVRational sar) {
+// The whole video chain for frames of w x h coming in.
+TVideoChainSpec Transcoder::VideoChainOf(const OutStream& os, int w, int h) const {
     const TOutputPlan& p = outPlan_;
     TVideoChainSpec chain;
     chain.SourceWidth = w;
@@ -380,6 +395,12 @@ bool Transcoder::BuildVideoGraph(OutStream& os, int w, int h, int fmt, AVRationa
         chain.EncoderPixelFormat = av_get_pix_fmt_name(os.enc->pix_fmt);
     }
     chain.FormatFilter = os.formatFilter;
+    return chain;
+}
+
+namespace {
+
+TVideoSourceSpec VideoSourceOf(const OutStream& os, int w, int h, int fmt, AVRational sar) {
     TVideoSourceSpec source;
     source.Width = w;
     source.Height = h;
@@ -390,13 +411,60 @@ bool Transcoder::BuildVideoGraph(OutStream& os, int w, int h, int fmt, AVRationa
     source.AspectDen = sar.den;
     source.RateNum = os.rate.Rate.num;
     source.RateDen = os.rate.Rate.den;
-    if (!os.graph.Configure(VideoFilterChain(chain), "buffer", VideoSourceArgs(source),
-                            "buffersink", &error_))
+    return source;
+}
+
+}  // namespace
+
+// The way through the hook's 24-bit colour on a picture that was scaled
+// first: the scale reads the source's colours at full resolution and gives
+// the hook's picture format (a round trip of the small picture's 4:2:0
+// colours would blur them), and the conversion after the hook rounds
+// exactly and reads every pixel's colour. Together they keep the picture
+// the hook leaves alone within a level of the plain scale's.
+constexpr char kScaleIntoHookFlags[] = "bicubic+full_chroma_int";
+constexpr char kConvertAfterHookFlags[] = "bicubic+accurate_rnd+full_chroma_inp";
+
+// The crop and the scale ahead of the hook, for decoded frames of w x h.
+bool Transcoder::BuildScaleGraph(OutStream& os, int w, int h, int fmt, AVRational sar) {
+    TVideoChainSpec chain = VideoChainOf(os, w, h);
+    chain.ScaleFlags = kScaleIntoHookFlags;
+    const QString scale = VideoScaleChain(chain) + QString(",format=pix_fmts=") +
+                          av_get_pix_fmt_name(kHookPictureFormat);
+    if (!os.scaleGraph.Configure(scale, "buffer",
+                                 VideoSourceArgs(VideoSourceOf(os, w, h, fmt, sar)), "buffersink",
+                                 &error_))
+        return false;
+    os.sW = w;
+    os.sH = h;
+    os.sFmt = fmt;
+    os.hookShows = KeptRect(chain);
+    return true;
+}
+
+// The video chain for frames of w x h coming in; with scaleFirst, its part
+// after the scale (the frames coming in are scaled already).
+bool Transcoder::BuildVideoGraph(OutStream& os, int w, int h, int fmt, AVRational sar) {
+    TVideoChainSpec chain = VideoChainOf(os, w, h);
+    if (os.scaleFirst) chain = AfterScale(chain);
+    if (!os.graph.Configure(VideoFilterChain(chain), "buffer",
+                            VideoSourceArgs(VideoSourceOf(os, w, h, fmt, sar)), "buffersink",
+                            &error_, os.scaleFirst ? kConvertAfterHookFlags : "bicubic"))
         return false;
     os.gW = w;
     os.gH = h;
     os.gFmt = fmt;
     return true;
+}
+
+// Both graphs for decoded frames of w x h, the scale graph only with scaleFirst.
+bool Transcoder::BuildVideoGraphs(OutStream& os, int w, int h, int fmt, AVRational sar) {
+    if (!os.scaleFirst) return BuildVideoGraph(os, w, h, fmt, sar);
+    if (!BuildScaleGraph(os, w, h, fmt, sar)) return false;
+    const AVFilterContext* sink = os.scaleGraph.Sink();
+    return BuildVideoGraph(os, av_buffersink_get_w(sink), av_buffersink_get_h(sink),
+                           av_buffersink_get_format(sink),
+                           av_buffersink_get_sample_aspect_ratio(sink));
 }
 
 bool Transcoder::AddVideo(int inIndex) {
@@ -434,7 +502,10 @@ bool Transcoder::AddVideo(int inIndex) {
     const int uprightW = shape.Width() > 0 ? shape.Width() : dc->width;
     const int uprightH = shape.Height() > 0 ? shape.Height() : dc->height;
     const AVRational sar{shape.AspectNum, shape.AspectDen};
-    if (!BuildVideoGraph(*os, uprightW, uprightH, dc->pix_fmt, sar)) return false;
+    // A hook that takes scaled pictures draws into the smaller one.
+    os->scaleFirst = outPlan_.Hook && host_.HookScaled() &&
+                     ShrinksPicture(VideoChainOf(*os, uprightW, uprightH));
+    if (!BuildVideoGraphs(*os, uprightW, uprightH, dc->pix_fmt, sar)) return false;
     // DV fixes its sampling by the picture's norm (NTSC DV25 is 4:1:1, PAL
     // 4:2:0), which only the finished graph's size tells.
     AVFilterContext* sink = os->graph.Sink();
@@ -445,7 +516,7 @@ bool Transcoder::AddVideo(int inIndex) {
             for (const AVPixelFormat* f = codec->pix_fmts; *f != AV_PIX_FMT_NONE; ++f) {
                 if (!av_dv_codec_profile(w, h, *f)) continue;
                 os->formatFilter = QString("format=pix_fmts=") + av_get_pix_fmt_name(*f);
-                if (!BuildVideoGraph(*os, uprightW, uprightH, dc->pix_fmt, sar)) return false;
+                if (!BuildVideoGraphs(*os, uprightW, uprightH, dc->pix_fmt, sar)) return false;
                 sink = os->graph.Sink();
                 break;
             }
@@ -459,7 +530,9 @@ bool Transcoder::AddVideo(int inIndex) {
     pictures.Source = PictureBytes(dc->width, dc->height, dc->pix_fmt);
     pictures.Output = PictureBytes(w, h, outFormat);
     pictures.Encoder = QString::fromUtf8(codec->name);
-    if (outPlan_.Hook) pictures.HookedPixels = int64_t(dc->width) * dc->height;
+    if (outPlan_.Hook)
+        pictures.HookedPixels =
+            os->scaleFirst ? int64_t(os->gW) * os->gH : int64_t(dc->width) * dc->height;
     if (const QString refusal = platform::MemoryRefusal(
             QString("A conversion to %1x%2 with %3").arg(w).arg(h).arg(pictures.Encoder),
             ConversionMemory(pictures), platform::AvailableMemory());
@@ -835,15 +908,37 @@ bool Transcoder::ProcessVideo(OutStream& os, AVFrame* frame) {
     return DeliverVideo(os, frame);
 }
 
-// A video frame of the output on to the hook stage or straight to the filters.
+// A video frame of the output on to the hook stage or straight to the
+// filters; with scaleFirst, cropped and scaled before either.
 bool Transcoder::DeliverVideo(OutStream& os, AVFrame* frame) {
     frame->time_base = os.in->time_base;
+    if (!os.scaleFirst) return HookOrFeed(os, frame);
+    if (frame->width != os.sW || frame->height != os.sH || frame->format != os.sFmt) {
+        if (!BuildScaleGraph(os, frame->width, frame->height, frame->format,
+                             frame->sample_aspect_ratio))
+            return false;
+    }
+    int ret = av_buffersrc_add_frame_flags(os.scaleGraph.Source(), frame, 0);
+    if (ret < 0) return Fail(QString("Error while filtering the video: %1").arg(AvError(ret)));
+    // The crop and the scale give one frame for each they take.
+    while ((ret = av_buffersink_get_frame(os.scaleGraph.Sink(), scaled_.get())) >= 0) {
+        scaled_->time_base = os.in->time_base;
+        const bool ok = HookOrFeed(os, scaled_.get());
+        av_frame_unref(scaled_.get());
+        if (!ok) return false;
+    }
+    if (ret != AVERROR(EAGAIN) && ret != AVERROR_EOF)
+        return Fail(QString("Error while filtering the video: %1").arg(AvError(ret)));
+    return true;
+}
+
+bool Transcoder::HookOrFeed(OutStream& os, AVFrame* frame) {
     if (!hook_) return FeedVideo(os, frame, frame);
     // The hook works on this frame (and the one before) while the oldest in
     // hand is filtered and encoded.
     const bool taken = hook_->Full();
     if (taken) hook_->Take(hookFeed_.get(), hookPicture_.get());
-    const bool submitted = hook_->Active() && hook_->Submit(frame);
+    const bool submitted = hook_->Active() && hook_->Submit(frame, os.hookShows);
     if (taken && !FeedTaken(os)) return false;
     if (submitted) return true;
     // Frames go on in order: those still in hand first.

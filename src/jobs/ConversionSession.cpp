@@ -19,6 +19,7 @@ TConversionSession::TConversionSession(const TaskListModel& list, const TRunStar
 
 void TConversionSession::Attach(engine::TFFmpegEncoder& encoder) {
     encoder.HookInBands = true;
+    encoder.HookScaled = true;
     encoder.OnCustomHook = [this](engine::THookInfo& info) { Hook(info); };
 }
 
@@ -35,7 +36,7 @@ void TConversionSession::Hook(engine::THookInfo& info) {
     }
     QString error;
     if (!processor_.Process(*info.FrameBitmap, sourceTime, task.Effects, &error, &info.ChangedRect,
-                            info.Rows ? &access : nullptr))
+                            info.Rows ? &access : nullptr, info.SourceRect))
         throw std::runtime_error(error.toStdString());
 }
 

@@ -32,7 +32,8 @@ class TConversionSession {
     TConversionSession(const TConversionSession&) = delete;
     TConversionSession& operator=(const TConversionSession&) = delete;
 
-    // Makes Hook the encoder's per-frame hook, working band by band.
+    // Makes Hook the encoder's per-frame hook, working band by band, on
+    // frames already scaled down where the output picture is smaller.
     void Attach(engine::TFFmpegEncoder& encoder);
     // Draws task info.TaskIndex's effects into its frame. Throws with the
     // reason when a picture cannot be loaded: the encoder logs it and the

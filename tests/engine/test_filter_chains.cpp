@@ -77,6 +77,58 @@ TEST(FilterChains, PadsWithoutABorderAreLeftOut) {
     }
 }
 
+// A hook that takes scaled pictures goes between the scale and the rest of
+// the chain, and only where the picture shrinks; split there, the two parts
+// are the whole chain.
+TEST(FilterChains, ChainSplitsAtTheScaleWhenThePictureShrinks) {
+    struct Case {
+        const char* name;
+        int sourceW, sourceH, top, bottom, left, right, width, height;
+        bool shrinks;
+        QRect kept;
+    };
+    const Case cases[] = {
+        {"1080p to 320x180", 1920, 1080, 0, 0, 0, 0, 320, 180, true, {0, 0, 1920, 1080}},
+        {"cropped, then smaller", 1920, 1080, 60, 60, 80, 80, 320, 180, true, {80, 60, 1760, 960}},
+        {"one side smaller, the other kept",
+         640,
+         480,
+         0,
+         0,
+         0,
+         0,
+         640,
+         240,
+         true,
+         {0, 0, 640, 480}},
+        {"the crop's own size", 640, 480, 40, 40, 0, 0, 640, 400, false, {0, 40, 640, 400}},
+        {"larger", 320, 240, 0, 0, 0, 0, 640, 480, false, {0, 0, 320, 240}},
+        {"one side larger", 640, 480, 0, 0, 0, 0, 320, 960, false, {0, 0, 640, 480}},
+        {"no scale", 640, 480, 0, 0, 0, 0, 0, 0, false, {0, 0, 640, 480}},
+        {"source size unknown", 0, 0, 0, 0, 0, 0, 320, 240, false, {}},
+        {"margins leave nothing", 640, 480, 240, 240, 0, 0, 320, 240, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TVideoChainSpec spec;
+        spec.SourceWidth = c.sourceW, spec.SourceHeight = c.sourceH;
+        spec.CropTop = c.top, spec.CropBottom = c.bottom;
+        spec.CropLeft = c.left, spec.CropRight = c.right;
+        spec.Width = c.width, spec.Height = c.height;
+        spec.Aspect = "4:3";
+        spec.Filters =
+            QString("pad=%1:%2:0:0,pad=%1:%3:0:10").arg(c.width).arg(c.height).arg(c.height + 20);
+        spec.RateNum = 25, spec.RateDen = 1;
+        spec.FormatFilter = "format=pix_fmts=yuv420p";
+        EXPECT_EQ(ShrinksPicture(spec), c.shrinks);
+        EXPECT_EQ(KeptRect(spec), c.kept);
+        const QString head = VideoScaleChain(spec);
+        const QString rest = VideoFilterChain(AfterScale(spec));
+        EXPECT_EQ(head.isEmpty() ? rest : head + ',' + rest, VideoFilterChain(spec));
+        EXPECT_FALSE(rest.contains("crop") || rest.contains("scale"));
+    }
+}
+
 TEST(FilterChains, AudioChainOrderAndSourceArguments) {
     TAudioChainSpec s;
     s.SampleFormat = "fltp";
