@@ -40,7 +40,8 @@ QRect TFrameMapping::ToFrame(const QRect& sourceBox) const {
 QRect TFrameMapping::ToSource(const QRect& frameBox) const {
     if (frameBox.isEmpty() || Frame.isEmpty()) return QRect();
     const int x0 = Round(frameBox.left(), Frame.width(), Source.width());
-    const int x1 = Round(int64_t(frameBox.left()) + frameBox.width(), Frame.width(), Source.width());
+    const int x1 =
+        Round(int64_t(frameBox.left()) + frameBox.width(), Frame.width(), Source.width());
     const int y0 = Round(frameBox.top(), Frame.height(), Source.height());
     const int y1 =
         Round(int64_t(frameBox.top()) + frameBox.height(), Frame.height(), Source.height());
@@ -67,10 +68,10 @@ TItemSprite MakeItemSprite(const TWmRec& item, const QImage& picture, const TFra
         painter.drawImage(visible.topLeft() - canvasRect.topLeft(), cover);
     }
     // Smooth scaling averages every source pixel into the smaller picture.
-    sprite.Pixels = canvas.size() == sprite.Box.size()
-                        ? canvas
-                        : canvas.scaled(sprite.Box.size(), Qt::IgnoreAspectRatio,
-                                        Qt::SmoothTransformation);
+    sprite.Pixels =
+        canvas.size() == sprite.Box.size()
+            ? canvas
+            : canvas.scaled(sprite.Box.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (sprite.Pixels.format() != QImage::Format_ARGB32_Premultiplied)
         sprite.Pixels = sprite.Pixels.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (sprite.Pixels.isNull()) return {};
@@ -90,17 +91,17 @@ void BlendSprite(QImage& frame, const TItemSprite& sprite) {
     const uint32_t a = uint32_t(sprite.Opacity);
     for (int y = box.top(); y <= box.bottom(); ++y) {
         uint8_t* dst = frame.scanLine(y) + qsizetype(box.left()) * 3;
-        const auto* src = reinterpret_cast<const uint32_t*>(
-                              sprite.Pixels.constScanLine(y - sprite.Box.top())) +
-                          (box.left() - sprite.Box.left());
+        const auto* src =
+            reinterpret_cast<const uint32_t*>(sprite.Pixels.constScanLine(y - sprite.Box.top())) +
+            (box.left() - sprite.Box.left());
         for (int x = 0; x < box.width(); ++x, dst += 3) {
             const uint32_t p = src[x];
             const uint32_t alpha = p >> 24;
             if (alpha == 0) continue;
             const uint32_t keep = 255u * 256u - a * alpha;
             for (int c = 0; c < 3; ++c)
-                dst[c] = uint8_t((dst[c] * keep + a * 255u * ((p >> shift[c]) & 0xffu)) /
-                                 (255u * 256u));
+                dst[c] =
+                    uint8_t((dst[c] * keep + a * 255u * ((p >> shift[c]) & 0xffu)) / (255u * 256u));
         }
     }
 }

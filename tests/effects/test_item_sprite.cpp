@@ -3,9 +3,9 @@
 // frame-sized drawing would be.
 #include "effects/ItemSprite.h"
 
+#include "EffectsTestUtil.h"
 #include "effects/WaterMark.h"
 #include "effects/WaterMarkKinds.h"
-#include "EffectsTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -29,15 +29,23 @@ TEST(ItemSprite, BoxesCoverEveryFramePixelTheyTouch) {
     };
     const Case cases[] = {
         {"a sixth", {0, 0, 1920, 1080}, {320, 180}, {40, 40, 400, 100}, {6, 6, 68, 18}},
-        {"cropped on the left", {100, 0, 1800, 1080}, {300, 180}, {40, 40, 400, 100},
+        {"cropped on the left",
+         {100, 0, 1800, 1080},
+         {300, 180},
+         {40, 40, 400, 100},
          {0, 6, 57, 18}},
-        {"to the far corner", {0, 0, 1920, 1080}, {320, 180}, {1800, 1000, 200, 200},
+        {"to the far corner",
+         {0, 0, 1920, 1080},
+         {320, 180},
+         {1800, 1000, 200, 200},
          {300, 166, 20, 14}},
         {"thinner than a pixel", {0, 0, 1920, 1080}, {320, 180}, {3, 3, 2, 2}, {0, 0, 1, 1}},
-        {"at the last pixel", {0, 0, 1920, 1080}, {320, 180}, {1919, 1079, 1, 1},
-         {319, 179, 1, 1}},
+        {"at the last pixel", {0, 0, 1920, 1080}, {320, 180}, {1919, 1079, 1, 1}, {319, 179, 1, 1}},
         {"outside the part shown", {100, 0, 1800, 1080}, {300, 180}, {0, 0, 50, 50}, {}},
-        {"other scales per side", {0, 0, 720, 576}, {360, 192}, {100, 90, 200, 60},
+        {"other scales per side",
+         {0, 0, 720, 576},
+         {360, 192},
+         {100, 90, 200, 60},
          {50, 30, 100, 20}},
     };
     for (const Case& c : cases) {
@@ -61,9 +69,8 @@ TEST(ItemSprite, BlendsByAlphaTimesOpacity) {
         SCOPED_TRACE(opacity);
         QImage expected = frame.copy();
         BlendBitmap(expected, picture, 50, 5, opacity);
-        TItemSprite sprite{{50, 5, 20, 10},
-                           picture.convertToFormat(QImage::Format_ARGB32_Premultiplied),
-                           opacity};
+        TItemSprite sprite{
+            {50, 5, 20, 10}, picture.convertToFormat(QImage::Format_ARGB32_Premultiplied), opacity};
         QImage blended = frame.copy();
         BlendSprite(blended, sprite);
         EXPECT_TRUE(SamePixels(blended, expected));

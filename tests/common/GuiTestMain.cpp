@@ -1,5 +1,6 @@
-// Text watermarks need a GUI application object for Qt's font engine; the
-// offscreen platform needs no display.
+// The main of the suites that draw text (watermarks in frames): Qt's font
+// engine needs a GUI application object; the offscreen platform needs no
+// display.
 #include <QGuiApplication>
 
 #include <gtest/gtest.h>
