@@ -67,8 +67,7 @@ void AddCropAndScale(const TVideoChainSpec& s, QStringList* f) {
                   .arg(CropHeight(s))
                   .arg(s.CropLeft)
                   .arg(s.CropTop);
-    if (Scales(s))
-        *f << QString("scale=%1:%2:flags=%3").arg(s.Width).arg(s.Height).arg(s.ScaleFlags);
+    if (Scales(s)) *f << QString("scale=%1:%2:flags=bicubic").arg(s.Width).arg(s.Height);
 }
 
 }  // namespace

@@ -21,7 +21,6 @@ struct TVideoChainSpec {
     int SourceWidth = 0, SourceHeight = 0;  // the frames as they come in; 0: not known
     int CropTop = 0, CropBottom = 0, CropLeft = 0, CropRight = 0;  // source pixels
     int Width = 0, Height = 0;                                     // 0: keep the size
-    QString ScaleFlags = "bicubic";                                // the scale's libswscale flags
     QString Aspect;                                                // "16:9", "1.333"; empty: keep
     // The caller's chain, e.g. letterbox pads. A pad that adds no border
     // ("pad=W:H:0:0", optionally ":black", at the size the picture already

@@ -417,23 +417,23 @@ TVideoSourceSpec VideoSourceOf(const OutStream& os, int w, int h, int fmt, AVRat
 }  // namespace
 
 // The way through the hook's 24-bit colour on a picture that was scaled
-// first: the scale reads the source's colours at full resolution and gives
-// the hook's picture format (a round trip of the small picture's 4:2:0
-// colours would blur them), and the conversion after the hook rounds
-// exactly and reads every pixel's colour. Together they keep the picture
-// the hook leaves alone within a level of the plain scale's.
-constexpr char kScaleIntoHookFlags[] = "bicubic+full_chroma_int";
-constexpr char kConvertAfterHookFlags[] = "bicubic+accurate_rnd+full_chroma_inp";
+// first: the scale is the plain conversion's own (into the source's picture
+// format, at no extra cost), its small picture is converted to the hook's
+// format, and back after the hook with exact rounding and the colour of
+// every pixel averaged, which keeps a picture the hook leaves alone within
+// about a level of the plain conversion's.
+constexpr char kConvertIntoHookFlags[] = "bicubic+full_chroma_int+accurate_rnd";
+constexpr char kConvertAfterHookFlags[] = "area+accurate_rnd+full_chroma_inp";
 
 // The crop and the scale ahead of the hook, for decoded frames of w x h.
 bool Transcoder::BuildScaleGraph(OutStream& os, int w, int h, int fmt, AVRational sar) {
-    TVideoChainSpec chain = VideoChainOf(os, w, h);
-    chain.ScaleFlags = kScaleIntoHookFlags;
-    const QString scale = VideoScaleChain(chain) + QString(",format=pix_fmts=") +
-                          av_get_pix_fmt_name(kHookPictureFormat);
+    const TVideoChainSpec chain = VideoChainOf(os, w, h);
+    const QString scale = VideoScaleChain(chain) +
+                          ",format=pix_fmts=" + av_get_pix_fmt_name(AVPixelFormat(fmt)) +
+                          ",format=pix_fmts=" + av_get_pix_fmt_name(kHookPictureFormat);
     if (!os.scaleGraph.Configure(scale, "buffer",
                                  VideoSourceArgs(VideoSourceOf(os, w, h, fmt, sar)), "buffersink",
-                                 &error_))
+                                 &error_, kConvertIntoHookFlags))
         return false;
     os.sW = w;
     os.sH = h;

@@ -183,12 +183,14 @@ TEST(ConversionSession, EffectsDrawnAfterAShrinkingScaleLookAsDrawnBefore) {
         IniFile settings(env.Settings());
         settings.WriteString("settings", "OutPutDir", env.dir.File("out"));
         settings.WriteInteger("settings", "FormatCode", 0);
-        // A lossless output, so that what is compared is the pictures.
-        settings.WriteString("formatInfo0", "paraVideoEncoder", "huffyuv");
+        // An output close to lossless in the profiles' own 4:2:0 colour, so
+        // that what is compared is the pictures.
+        settings.WriteString("formatInfo0", "paraVideoEncoder", "h264");
+        settings.WriteString("formatInfo0", "paraVideoBitRate", "30000");
         settings.WriteString("formatInfo0", "paraVideoSize", "320x240");
         settings.WriteString("formatInfo0", "paraFrameRate", "as source");
         settings.WriteString("formatInfo0", "paraZoom", "lbox");
-        test::WriteText(GlobalObject().FormatFileName(), "[formatInfo0]\nFileExt=avi\n");
+        test::WriteText(GlobalObject().FormatFileName(), "[formatInfo0]\nFileExt=mp4\n");
     }
     const QString clip = env.dir.File("camera.mp4");
     const auto made = test::RunProgram(
