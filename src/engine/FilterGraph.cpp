@@ -8,7 +8,7 @@ extern "C" {
 namespace fw::engine {
 
 bool TFilterGraph::Configure(const QString& chain, const char* srcName, const QString& srcArgs,
-                             const char* sinkName, QString* error, const char* convertFlags) {
+                             const char* sinkName, QString* error) {
     graph_.reset(avfilter_graph_alloc());
     src_ = sink_ = nullptr;
     if (!graph_) {
@@ -17,7 +17,7 @@ bool TFilterGraph::Configure(const QString& chain, const char* srcName, const QS
     }
     AVFilterGraph* g = graph_.get();
     g->nb_threads = 0;
-    av_opt_set(g, "scale_sws_opts", (QByteArray("flags=") + convertFlags).constData(), 0);
+    av_opt_set(g, "scale_sws_opts", "flags=bicubic", 0);
     AVFilterContext* src = nullptr;
     AVFilterContext* sink = nullptr;
     int ret = avfilter_graph_create_filter(&src, avfilter_get_by_name(srcName), "in",

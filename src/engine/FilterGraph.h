@@ -11,12 +11,10 @@ namespace fw::engine {
 class TFilterGraph {
   public:
     // Builds and configures the graph (any earlier one is dropped). srcName
-    // and sinkName are "buffer"/"buffersink" or "abuffer"/"abuffersink";
-    // `convertFlags` are the libswscale flags of the conversions FFmpeg puts
-    // between filters that take different picture formats.
+    // and sinkName are "buffer"/"buffersink" or "abuffer"/"abuffersink".
     // False with *error naming the chain when FFmpeg refuses it.
     bool Configure(const QString& chain, const char* srcName, const QString& srcArgs,
-                   const char* sinkName, QString* error, const char* convertFlags = "bicubic");
+                   const char* sinkName, QString* error);
     bool IsSet() const { return src_ != nullptr; }
     AVFilterContext* Source() const { return src_; }
     AVFilterContext* Sink() const { return sink_; }

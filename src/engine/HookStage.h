@@ -67,10 +67,6 @@ class TFramePool {
 // widened to whole chroma rows of `format`. y0 == y1 when nothing changed.
 void ChangedRows(const QRect& changed, int w, int h, int format, int* y0, int* y1);
 
-// The handler's picture format (24-bit BGR): frames that come in already in
-// it need no colour conversion on the way in or out.
-inline constexpr AVPixelFormat kHookPictureFormat = AV_PIX_FMT_BGR24;
-
 class THookStage {
   public:
     THookStage(ITranscodeHost& host, int task);

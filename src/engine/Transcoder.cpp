@@ -416,24 +416,15 @@ TVideoSourceSpec VideoSourceOf(const OutStream& os, int w, int h, int fmt, AVRat
 
 }  // namespace
 
-// The way through the hook's 24-bit colour on a picture that was scaled
-// first: the scale is the plain conversion's own (into the source's picture
-// format, at no extra cost), its small picture is converted to the hook's
-// format, and back after the hook with exact rounding and the colour of
-// every pixel averaged, which keeps a picture the hook leaves alone within
-// about a level of the plain conversion's.
-constexpr char kConvertIntoHookFlags[] = "bicubic+full_chroma_int+accurate_rnd";
-constexpr char kConvertAfterHookFlags[] = "area+accurate_rnd+full_chroma_inp";
-
-// The crop and the scale ahead of the hook, for decoded frames of w x h.
+// The crop and the scale ahead of the hook, for decoded frames of w x h: the
+// plain conversion's own, which keeps the source's picture format. The hook stage
+// takes the small picture to 24-bit colour and back as it takes a source
+// picture, and rows it leaves alone stay as the scale made them.
 bool Transcoder::BuildScaleGraph(OutStream& os, int w, int h, int fmt, AVRational sar) {
     const TVideoChainSpec chain = VideoChainOf(os, w, h);
-    const QString scale = VideoScaleChain(chain) +
-                          ",format=pix_fmts=" + av_get_pix_fmt_name(AVPixelFormat(fmt)) +
-                          ",format=pix_fmts=" + av_get_pix_fmt_name(kHookPictureFormat);
-    if (!os.scaleGraph.Configure(scale, "buffer",
+    if (!os.scaleGraph.Configure(VideoScaleChain(chain), "buffer",
                                  VideoSourceArgs(VideoSourceOf(os, w, h, fmt, sar)), "buffersink",
-                                 &error_, kConvertIntoHookFlags))
+                                 &error_))
         return false;
     os.sW = w;
     os.sH = h;
@@ -449,7 +440,7 @@ bool Transcoder::BuildVideoGraph(OutStream& os, int w, int h, int fmt, AVRationa
     if (os.scaleFirst) chain = AfterScale(chain);
     if (!os.graph.Configure(VideoFilterChain(chain), "buffer",
                             VideoSourceArgs(VideoSourceOf(os, w, h, fmt, sar)), "buffersink",
-                            &error_, os.scaleFirst ? kConvertAfterHookFlags : "bicubic"))
+                            &error_))
         return false;
     os.gW = w;
     os.gH = h;
