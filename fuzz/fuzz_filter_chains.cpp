@@ -1,6 +1,7 @@
 // The filter-chain builder against specs whose numbers and texts come from
 // the input. Beyond what the sanitizers catch (a sum of crop margins that
-// overflows), it checks that a chain built from sound texts is one the
+// overflows), it checks that the chain split at its scale is the whole
+// chain, and that a chain built from sound texts is one the
 // filter library parses: every number lands in its own place, nothing ends
 // a filter early or starts another.
 #include "engine/FilterChains.h"
@@ -101,6 +102,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     const QString video = VideoFilterChain(v);
+    // Split at the scale (where a hook goes when the picture shrinks), the
+    // two parts are the whole chain.
+    const QString head = VideoScaleChain(v);
+    const QString rest = VideoFilterChain(AfterScale(v));
+    const QString joined = head.isEmpty() ? rest : rest.isEmpty() ? head : head + ',' + rest;
+    if (joined != video) std::abort();
+    (void)ShrinksPicture(v);
     const QString audio = AudioFilterChain(a);
     TVideoSourceSpec vs{
         in.ConsumeIntegral<int>(), in.ConsumeIntegral<int>(), in.ConsumeIntegral<int>(),

@@ -75,9 +75,13 @@ void AddCropAndScale(const TVideoChainSpec& s, QStringList* f) {
 QRect KeptRect(const TVideoChainSpec& s) {
     const qint64 w = qint64(s.SourceWidth) - CropWidth(s);
     const qint64 h = qint64(s.SourceHeight) - CropHeight(s);
-    if (s.SourceWidth <= 0 || s.SourceHeight <= 0 || w <= 0 || h <= 0 || w > INT_MAX || h > INT_MAX)
+    const int x = std::max(0, s.CropLeft), y = std::max(0, s.CropTop);
+    // A rectangle whose far edge lies past the largest int (negative
+    // margins) is no part of any picture.
+    if (s.SourceWidth <= 0 || s.SourceHeight <= 0 || w <= 0 || h <= 0 || x + w > INT_MAX ||
+        y + h > INT_MAX)
         return QRect();
-    return QRect(std::max(0, s.CropLeft), std::max(0, s.CropTop), int(w), int(h));
+    return QRect(x, y, int(w), int(h));
 }
 
 bool ShrinksPicture(const TVideoChainSpec& s) {
@@ -98,7 +102,9 @@ TVideoChainSpec AfterScale(const TVideoChainSpec& s) {
     if (Scales(s)) {
         rest.SourceWidth = s.Width;
         rest.SourceHeight = s.Height;
-    } else if (const QRect kept = KeptRect(s); !kept.isEmpty()) {
+    } else {
+        // What the crop keeps; 0 (not known) where that is not known.
+        const QRect kept = KeptRect(s);
         rest.SourceWidth = kept.width();
         rest.SourceHeight = kept.height();
     }

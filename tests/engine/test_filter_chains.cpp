@@ -107,6 +107,17 @@ TEST(FilterChains, ChainSplitsAtTheScaleWhenThePictureShrinks) {
         {"no scale", 640, 480, 0, 0, 0, 0, 0, 0, false, {0, 0, 640, 480}},
         {"source size unknown", 0, 0, 0, 0, 0, 0, 320, 240, false, {}},
         {"margins leave nothing", 640, 480, 240, 240, 0, 0, 320, 240, false, {}},
+        {"far edge past the largest int",
+         2000000000,
+         480,
+         0,
+         0,
+         1000000000,
+         -1000000000,
+         320,
+         240,
+         false,
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
