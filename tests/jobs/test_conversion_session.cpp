@@ -20,6 +20,8 @@
 
 #include <atomic>
 #include <functional>
+#include <initializer_list>
+#include <utility>
 
 using namespace fw;
 
@@ -55,23 +57,54 @@ bool SquareAt(const QByteArray& frame, int left) {
     return uchar(frame[(40 + 10) * kW + left + 10]) > 200;
 }
 
+// Makes profile 0 the current one: its format-file section with FileExt
+// `ext`, its settings `values`, and the output folder `out`.
+void UseProfileZero(const test::AppEnv& env, const QString& out, const char* ext,
+                    std::initializer_list<std::pair<const char*, const char*>> values) {
+    IniFile settings(env.Settings());
+    settings.WriteString("settings", "OutPutDir", out);
+    settings.WriteInteger("settings", "FormatCode", 0);
+    for (const auto& [key, value] : values) settings.WriteString("formatInfo0", key, value);
+    test::WriteText(GlobalObject().FormatFileName(),
+                    QByteArray("[formatInfo0]\nFileExt=") + ext + "\n");
+}
+
+// Runs `run` with a conversion session attached to the encoder, the effects
+// drawn after a shrinking scale or, as before, at the source's size; task
+// 0's end (Finished false when the run did not end in two minutes).
+engine::TTerminateInfo RunSession(const TaskListModel& list, const TRunStart& run,
+                                  engine::TFFmpegEncoder& encoder, bool afterScale = true) {
+    TConversionSession session(list, run);
+    session.Attach(encoder);
+    encoder.HookScaled = afterScale;
+    std::atomic<bool> ended{false};
+    engine::TTerminateInfo result;
+    encoder.OnTerminate = [&](const engine::TTerminateInfo& t) {
+        if (t.TaskIndex == 0) result = t;
+        if (t.TaskIndex == -1) ended = true;
+    };
+    encoder.StartTask(1);
+    QElapsedTimer clock;
+    clock.start();
+    while (!ended && clock.elapsed() < 120000) QThread::msleep(10);
+    if (!ended) {
+        result.Finished = false;
+        result.ErrorText = "the run did not end";
+    }
+    return result;
+}
+
 }  // namespace
 
 TEST(ConversionSession, ItemSecondsAreSecondsOfTheSourceOnTrimmedRows) {
     test::AppEnv env;
     ScriptedPrompts prompts;
-    const QString out = env.dir.File("out");
-    {
-        IniFile settings(env.Settings());
-        settings.WriteString("settings", "OutPutDir", out);
-        settings.WriteInteger("settings", "FormatCode", 0);
-        settings.WriteString("formatInfo0", "paraVideoEncoder", "mpeg4");
-        settings.WriteString("formatInfo0", "paraVideoSize", "as source");
-        settings.WriteString("formatInfo0", "paraVideoBitRate", "4000");
-        settings.WriteString("formatInfo0", "paraFrameRate", "as source");
-        settings.WriteString("formatInfo0", "paraZoom", "full");
-        test::WriteText(GlobalObject().FormatFileName(), "[formatInfo0]\nFileExt=avi\n");
-    }
+    UseProfileZero(env, env.dir.File("out"), "avi",
+                   {{"paraVideoEncoder", "mpeg4"},
+                    {"paraVideoSize", "as source"},
+                    {"paraVideoBitRate", "4000"},
+                    {"paraFrameRate", "as source"},
+                    {"paraZoom", "full"}});
     // A dark clip whose own time line starts at 2.5 s.
     const QString clip = env.dir.File("dark.mkv");
     const auto made = test::RunProgram(
@@ -97,19 +130,7 @@ TEST(ConversionSession, ItemSecondsAreSecondsOfTheSourceOnTrimmedRows) {
     const TRunStart run = StartRun(list, encoder, prompts);
     ASSERT_TRUE(run.Started);
     ASSERT_EQ(run.SourceStarts, (QList<int64_t>{3'000'000}));
-    TConversionSession session(list, run);
-    session.Attach(encoder);
-    std::atomic<bool> ended{false};
-    engine::TTerminateInfo result;
-    encoder.OnTerminate = [&](const engine::TTerminateInfo& t) {
-        if (t.TaskIndex == 0) result = t;
-        if (t.TaskIndex == -1) ended = true;
-    };
-    encoder.StartTask(1);
-    QElapsedTimer clock;
-    clock.start();
-    while (!ended && clock.elapsed() < 60000) QThread::msleep(10);
-    ASSERT_TRUE(ended);
+    const engine::TTerminateInfo result = RunSession(list, run, encoder);
     ASSERT_TRUE(result.Finished) << result.ErrorText.toStdString();
 
     const QList<QByteArray> frames = LumaFrames(run.OutputPaths[0]);
@@ -136,21 +157,9 @@ QString ConvertEdited(const QString& clip, const std::function<void(TlvFilesReco
     edit(list.Row(0).Record);
     const TRunStart run = StartRun(list, encoder, prompts);
     if (!run.Started) return {};
-    TConversionSession session(list, run);
-    session.Attach(encoder);
-    encoder.HookScaled = afterScale;
-    std::atomic<bool> ended{false};
-    engine::TTerminateInfo result;
-    encoder.OnTerminate = [&](const engine::TTerminateInfo& t) {
-        if (t.TaskIndex == 0) result = t;
-        if (t.TaskIndex == -1) ended = true;
-    };
-    encoder.StartTask(1);
-    QElapsedTimer clock;
-    clock.start();
-    while (!ended && clock.elapsed() < 120000) QThread::msleep(10);
+    const engine::TTerminateInfo result = RunSession(list, run, encoder, afterScale);
     EXPECT_TRUE(result.Finished) << result.ErrorText.toStdString();
-    return ended && result.Finished ? run.OutputPaths[0] : QString();
+    return result.Finished ? run.OutputPaths[0] : QString();
 }
 
 // The ffmpeg program's PSNR of b against a over all planes and frames, in dB.
@@ -179,19 +188,14 @@ QRect ChangedBox(const QByteArray& a, const QByteArray& b, int w, const QRect& a
 TEST(ConversionSession, EffectsDrawnAfterAShrinkingScaleLookAsDrawnBefore) {
     test::AppEnv env;
     constexpr int kOutW = 320, kOutH = 240;
-    {
-        IniFile settings(env.Settings());
-        settings.WriteString("settings", "OutPutDir", env.dir.File("out"));
-        settings.WriteInteger("settings", "FormatCode", 0);
-        // An output close to lossless in the profiles' own 4:2:0 colour, so
-        // that what is compared is the pictures.
-        settings.WriteString("formatInfo0", "paraVideoEncoder", "h264");
-        settings.WriteString("formatInfo0", "paraVideoBitRate", "30000");
-        settings.WriteString("formatInfo0", "paraVideoSize", "320x240");
-        settings.WriteString("formatInfo0", "paraFrameRate", "as source");
-        settings.WriteString("formatInfo0", "paraZoom", "lbox");
-        test::WriteText(GlobalObject().FormatFileName(), "[formatInfo0]\nFileExt=mp4\n");
-    }
+    // An output close to lossless in the profiles' own 4:2:0 colour, so that
+    // what is compared is the pictures.
+    UseProfileZero(env, env.dir.File("out"), "mp4",
+                   {{"paraVideoEncoder", "h264"},
+                    {"paraVideoBitRate", "30000"},
+                    {"paraVideoSize", "320x240"},
+                    {"paraFrameRate", "as source"},
+                    {"paraZoom", "lbox"}});
     const QString clip = env.dir.File("camera.mp4");
     const auto made = test::RunProgram(
         "ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
