@@ -3,9 +3,10 @@
 # `convert` and `snapshot`, and the base clips through `encode` into formats
 # that write files of their own (HLS, DASH, numbered pictures), and sorts
 # every run into a clean failure (an exit code of 1 or 2 with a message), a
-# success (exit 0 and the file written), or anything else: a crash, a
-# sanitizer report, a time-out, or a file left behind. Anything else is a
-# fault. Run on demand (not part of the test suite):
+# success (exit 0 and the file written, a converted one with the kinds of
+# stream and the length of its source), or anything else: a crash, a
+# sanitizer report, a time-out, a file left behind, or a wrong file called
+# done. Anything else is a fault. Run on demand (not part of the test suite):
 #
 #   tests/fuzz_inputs.sh [CLI] [MUTATIONS_PER_CLIP] [SEED]
 #
@@ -141,7 +142,28 @@ n=$((n + 6))
 [ -n "${FUZZ_INPUTS_ONLY:-}" ] && { echo "inputs in $work/in"; exit 0; }
 
 # ---- runs
-clean=0 ok=0 other=0 runs=0 crashes=0 hangs=0 leftovers=0
+clean=0 ok=0 other=0 runs=0 crashes=0 hangs=0 leftovers=0 wrongs=0
+
+# What a converted file lacks against its source, as ffprobe reads both: a
+# kind of stream the source has (the profile writes picture and sound), or
+# length (beyond half a second and 3%, where the source's length is not a
+# guess from its bit rate). Prints nothing when the file is as it should be.
+probe_kinds() { ffprobe -v error -show_entries stream=codec_type -of csv=p=0 "$1" | sort -u | tr '\n' ' '; }
+probe_length() { ffprobe -v error -show_entries format=duration -of csv=p=0 "$1"; }
+wrong_output() {  # source, output
+  local kind
+  for kind in $(probe_kinds "$1"); do
+    case "$kind" in video | audio)
+      probe_kinds "$2" | grep -qw "$kind" || { echo "no $kind stream"; return; } ;;
+    esac
+  done
+  ffprobe -v warning "$1" 2>&1 | grep -q 'Estimating duration from bitrate' && return
+  local a b
+  a=$(probe_length "$1"); b=$(probe_length "$2")
+  case "$a$b" in *[!0-9.]* | '') return ;; esac
+  awk -v a="$a" -v b="$b" 'BEGIN { d = a - b; if (d < 0) d = -d;
+    if (d > 0.5 && d > 0.03 * a) printf "lasts %.2f s of the source'"'"'s %.2f s\n", b, a }'
+}
 classify() {  # input, command, rc, stderr file, output file expected on success
   local in="$1" cmd="$2" rc="$3" err="$4" out="$5" verdict
   # convert reports a file that failed on stdout ("failed: SOURCE: reason").
@@ -163,7 +185,13 @@ classify() {  # input, command, rc, stderr file, output file expected on success
   elif [ -n "$left" ]; then
     verdict="left behind: $left"
   elif [ "$rc" -eq 0 ]; then
-    if [ -n "$out" ] && [ ! -s "$out" ]; then verdict="success without a file"; else verdict=ok; fi
+    if [ -n "$out" ] && [ ! -s "$out" ]; then
+      verdict="success without a file"
+    elif [ "$cmd" = convert ] && wrong=$(wrong_output "$in" "$out") && [ -n "$wrong" ]; then
+      verdict="wrong file: $wrong"
+    else
+      verdict=ok
+    fi
   elif { [ "$rc" -eq 1 ] || [ "$rc" -eq 2 ]; } && [ -s "$said" ]; then
     verdict=clean
   else
@@ -178,6 +206,7 @@ classify() {  # input, command, rc, stderr file, output file expected on success
          "sanitizer report" | killed*) crashes=$((crashes + 1)) ;;
          time-out) hangs=$((hangs + 1)) ;;
          left*) leftovers=$((leftovers + 1)) ;;
+         wrong*) wrongs=$((wrongs + 1)) ;;
        esac
        { echo "=== $verdict: $cmd $(basename "$in")"; tail -n 30 "$err"; } >> "$log"
        echo "  $verdict: $cmd $(basename "$in")" ;;
@@ -212,5 +241,5 @@ echo "log of the runs that were not clean: $log"
 echo "inputs tried: $n ($runs runs)"
 echo "clean failures: $clean"
 echo "successes: $ok"
-echo "anything else: $other (crashes or sanitizer reports: $crashes, time-outs: $hangs, files left behind: $leftovers)"
+echo "anything else: $other (crashes or sanitizer reports: $crashes, time-outs: $hangs, files left behind: $leftovers, wrong files called done: $wrongs)"
 [ "$other" -eq 0 ]

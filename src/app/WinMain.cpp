@@ -1018,6 +1018,7 @@ void TfrmMain::btnStartClick() {
     run_ = StartRun(tasks_, *CCAVC, prompts_);
     RefreshList();
     for (const auto& [row, reason] : run_.RefusedRows) LogFailure(row);
+    for (const QString& line : run_.Warnings) mmoLog->appendPlainText("Warning: " + line);
     if (!run_.Started) {
         // Every checked row was refused: say so, since no progress window follows.
         if (!run_.RefusedRows.isEmpty()) {

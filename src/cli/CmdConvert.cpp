@@ -271,6 +271,8 @@ int RunConvert(const ConvertArgs& args) {
     }
 
     const TRunStart run = StartRun(list, encoder, prompts, overrides);
+    for (const QString& line : run.Warnings)
+        std::fprintf(stderr, "warning: %s\n", Shown(line).constData());
     for (const auto& [row, reason] : run.RefusedRows) report.Failed(list.Row(row).Caption, reason);
     failures += run.RefusedRows.size();
     if (!run.Started) return kExitFailed;
@@ -337,11 +339,17 @@ int RunOptions(const ConvertArgs& args) {
     auto& [session, prompts, encoder, list, failures] = c;
     const TRunOverrides overrides = OverridesOf(args.edits);
     QStringList outputs;  // the names a convert of the same files would write
+    QStringList warned;
     for (int row = 0; row < list.Count(); ++row) {
         try {
             const TPreparedTask task =
                 PrepareTask(list, row, encoder.EncoderProber(), prompts, overrides, outputs);
             outputs << task.OutputPath;
+            for (const QString& line : task.Warnings)
+                if (!warned.contains(line)) {
+                    warned << line;
+                    std::fprintf(stderr, "warning: %s\n", Shown(line).constData());
+                }
             if (list.Count() > 1) std::printf("# %s\n", Shown(list.Row(row).Caption).constData());
             std::printf("[input]\n");
             for (const QString& line : DescribeInputOptions(task.Input))

@@ -8,6 +8,7 @@
 #include "engine/MediaInput.h"
 #include "engine/MemoryNeeds.h"
 #include "engine/OptionPlan.h"
+#include "engine/OutputCheck.h"
 #include "engine/OutputFile.h"
 #include "engine/PictureShape.h"
 #include "engine/SeekPoint.h"
@@ -82,6 +83,8 @@ struct OutStream {
     // none after it while the other streams go on.
     FramePtr beforeStart;
     int64_t sourceTime = 0;  // of the latest packet, microseconds from the file's start
+    // What went in and what came out, for the check before the file counts.
+    TStreamTally tally;
 };
 
 class Transcoder {
@@ -143,6 +146,8 @@ class Transcoder {
     QString WriteError(int ret, const QString& context) const;
     bool CloseAndCommit();
     bool ChooseFreeName(QString* name);
+    bool CheckWhatWasMade();
+    void TallyWritten(OutStream& os, const AVPacket* pkt);
 
     ITranscodeHost& host_;
     const int task_;
@@ -194,6 +199,8 @@ class Transcoder {
     float quality_ = 0.0f;
     int64_t totalTime_ = 0;
     int decodeErrors_ = 0;
+    // How far the source's data reached, microseconds from its start.
+    int64_t sourceReach_ = -1;
     QString lastDecodeError_;
     int repairsLogged_ = 0;
 };
@@ -702,6 +709,14 @@ bool Transcoder::ReadPacket(AVPacket* pkt, int* ret) {
         }
         if (*ret < 0) return false;
         const int index = pkt->stream_index;
+        if (index >= 0 && unsigned(index) < ic->nb_streams) {
+            const int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+            if (ts != AV_NOPTS_VALUE)
+                sourceReach_ =
+                    std::max(sourceReach_, ToMicros(ts + std::max<int64_t>(pkt->duration, 0),
+                                                    ic->streams[index]->time_base) -
+                                               input_.StartTime());
+        }
         if (index < 0 || size_t(index) >= byInput_.size() || !byInput_[size_t(index)]) {
             av_packet_unref(pkt);
             continue;
@@ -770,6 +785,7 @@ bool Transcoder::Loop() {
                                 "may be damaged")
                             .arg(os->type == AVMEDIA_TYPE_VIDEO ? "picture" : "sound")
                             .arg(os->inIndex));
+    if (!CheckWhatWasMade()) return false;
     const int ret = av_write_trailer(oc_.get());
     if (ret < 0) return Fail(WriteError(ret, "Error writing trailer: "));
     MaybeReport(true);
@@ -974,6 +990,9 @@ bool Transcoder::FeedVideo(OutStream& os, AVFrame* feed, const AVFrame* picture)
     if (duration <= 0)
         duration = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(os.rate.Rate), os.in->time_base));
     os.feedEnd = feed->pts + duration;
+    os.tally.Kept.Add(ToMicros(feed->pts, os.in->time_base) - outShift_,
+                      ToMicros(os.feedEnd, os.in->time_base) - outShift_);
+    os.tally.Tolerance = std::max(os.tally.Tolerance, ToMicros(duration, os.in->time_base));
     const int ret = av_buffersrc_add_frame_flags(os.graph.Source(), feed, 0);
     if (ret < 0) return Fail(QString("Error while filtering the video: %1").arg(AvError(ret)));
     return Pull(os);
@@ -987,10 +1006,16 @@ bool Transcoder::ProcessAudio(OutStream& os, AVFrame* frame) {
     const int64_t end = frame->sample_rate > 0
                             ? t + av_rescale(frame->nb_samples, AV_TIME_BASE, frame->sample_rate)
                             : t;
-    if (startT_ != kNoValue && end <= startT_)
+    if (startT_ != kNoValue && end <= startT_) {
         anyBeforeStart_ = true;
-    else if (endT_ == kNoValue || t < endT_)
+    } else if (endT_ == kNoValue || t < endT_) {
         ++os.inRange;
+        const int64_t from = startT_ != kNoValue ? std::max(t, startT_) : t;
+        const int64_t to = endT_ != kNoValue ? std::min(end, endT_) : end;
+        os.tally.Kept.Add(from - outShift_, to - outShift_);
+        os.tally.Tolerance = std::max(os.tally.Tolerance, end - t);
+        os.tally.SourceLevel.Add(*frame);
+    }
     if (frame->sample_rate != os.gRate || frame->format != os.gFmt ||
         av_channel_layout_compare(&frame->ch_layout, &os.gLayout.Get())) {
         if (!BuildAudioGraph(os, frame)) return false;
@@ -1041,6 +1066,7 @@ bool Transcoder::Encode(OutStream& os, AVFrame* frame) {
         } else {
             if (pts == AV_NOPTS_VALUE || pts < os.nextPts) pts = os.nextPts;
             os.nextPts = pts + frame->nb_samples;
+            os.tally.WrittenLevel.Add(*frame);
         }
         frame->pts = pts;
         frame->time_base = enc->time_base;
@@ -1079,6 +1105,7 @@ bool Transcoder::Mux(OutStream& os, AVPacket* pkt) {
         }
     }
     if (pkt->dts != AV_NOPTS_VALUE) os.lastDts = pkt->dts;
+    TallyWritten(os, pkt);
     const int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
     if (ts != AV_NOPTS_VALUE) {
         const int64_t end = ToMicros(ts + std::max<int64_t>(pkt->duration, 0), os.st->time_base);
@@ -1187,6 +1214,62 @@ bool Transcoder::CloseAndCommit() {
                 break;
         }
     }
+}
+
+// The packet's stretch of the output, for the check before the file counts.
+void Transcoder::TallyWritten(OutStream& os, const AVPacket* pkt) {
+    if (os.copy) return;
+    const int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+    if (ts == AV_NOPTS_VALUE) return;
+    int64_t duration = std::max<int64_t>(pkt->duration, 0);
+    if (duration == 0 && os.type == AVMEDIA_TYPE_VIDEO && os.enc) {
+        // Video encoders seldom say how long a picture lasts: one tick of the output's rate.
+        const AVRational rate = os.enc->framerate.num > 0 && os.enc->framerate.den > 0
+                                    ? os.enc->framerate
+                                    : av_inv_q(os.enc->time_base);
+        duration = av_rescale_q(1, av_inv_q(rate), os.st->time_base);
+    }
+    os.tally.Written.Add(ToMicros(ts, os.st->time_base), ToMicros(ts + duration, os.st->time_base));
+}
+
+// The source read to the end its header promises, and the output holding
+// what the conversion meant to make of it: otherwise the task fails, and the
+// file never takes its name.
+bool Transcoder::CheckWhatWasMade() {
+    const AVFormatContext* ic = input_.Context();
+    if (ic->duration > 0 && ic->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE &&
+        timeLine_.Discontinuities() == 0 && !timeLine_.Reanchored()) {
+        int64_t declared = ic->duration;
+        if (endT_ != kNoValue)
+            declared = std::min(declared, endT_ - offsetMicros_ - input_.StartTime());
+        constexpr int64_t kLeastSlack = 500000;
+        const QString early =
+            CheckSourceEnd(declared, sourceReach_, std::max(kLeastSlack, declared / 50));
+        if (!early.isEmpty()) return Fail(early);
+    }
+    std::vector<TStreamTally> tallies;
+    for (const auto& os : streams_) {
+        if (os->copy || !os->enc) continue;
+        TStreamTally t = os->tally;
+        const AVCodecContext* enc = os->enc.get();
+        t.Video = os->type == AVMEDIA_TYPE_VIDEO;
+        t.InputIndex = os->inIndex;
+        if (t.Video) {
+            const AVRational rate = enc->framerate.num > 0 && enc->framerate.den > 0
+                                        ? enc->framerate
+                                        : av_inv_q(enc->time_base);
+            t.Tolerance += av_rescale(AV_TIME_BASE, rate.den, rate.num);
+        } else if (enc->sample_rate > 0) {
+            t.Tolerance += av_rescale(std::max(enc->frame_size, 0), AV_TIME_BASE, enc->sample_rate);
+            t.LeadIn =
+                av_rescale(std::max(enc->initial_padding, 0), AV_TIME_BASE, enc->sample_rate);
+            t.Muted = outPlan_.Volume == 0;
+        }
+        t.Tolerance += 1000;  // rounding between time bases
+        tallies.push_back(std::move(t));
+    }
+    const QString problem = CheckOutput(tallies);
+    return problem.isEmpty() || Fail(problem);
 }
 
 // Asks the host for the name to use in place of *name, which is taken. False

@@ -69,7 +69,11 @@ TPreparedTask PrepareTask(TaskListModel& list, int row, engine::TAVProbe& prober
     if (!profileFormat.SectionExists(section))
         throw OptionsError(
             QString("The format file defines no profile %1").arg(code).toStdString());
-    const QString ext = ProfileFileExt(profileFormat, code);
+    const TFormatProfile profile = ReadFormatProfile(profileFormat, code);
+    if (const QString error = IncompleteProfileError(profile); !error.isEmpty())
+        throw OptionsError(error.toStdString());
+    task.Warnings = CompletionWarnings(profile);
+    const QString& ext = profile.fileExt;
     // An extension is a plain name; one that names folders would write the
     // output somewhere else.
     if (!IsPlainFileExt(ext))
@@ -153,6 +157,8 @@ TRunStart StartRun(TaskListModel& list, engine::TFFmpegEncoder& encoder, IPrompt
                                                                              : 0);
             run.Durations.append(task.Duration);
             run.Loads.append(task.Load);
+            for (const QString& line : task.Warnings)
+                if (!run.Warnings.contains(line)) run.Warnings.append(line);
         } catch (const std::exception& e) {
             r.FailReason = QString::fromUtf8(e.what());
             r.Progress = "Failed";

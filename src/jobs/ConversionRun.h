@@ -43,6 +43,7 @@ struct TPreparedTask {
     engine::TOutputOptions Output;
     int64_t Duration = 0;  // what the output will last (us); 0 when the source does not say
     TTaskLoad Load;
+    QStringList Warnings;  // keys the profile's definition lacked, completed
 };
 
 struct TRunStart {
@@ -53,6 +54,7 @@ struct TRunStart {
     QList<int64_t> Durations;     // element i: what task i's output will last (us), 0 unknown
     QList<TTaskLoad> Loads;       // element i: what task i takes of the machine
     QList<QPair<int, QString>> RefusedRows;  // checked rows that could not be registered
+    QStringList Warnings;  // once each: what the run had to make up for (a profile's missing keys)
     int CheckedRows = 0;
 };
 

@@ -1,6 +1,9 @@
 #include "profiles/FormatFile.h"
 
+#include "settings/FormatFileInstall.h"
 #include "settings/IniFile.h"
+
+#include <QFileInfo>
 
 namespace fw {
 
@@ -57,31 +60,100 @@ std::optional<QString> TFormatProfile::DefaultRowText(TParamBox box) const {
 }
 
 QString ProfileFileExt(const IniFile& format, int code) {
-    return format.ReadString(FormatSection(code), QStringLiteral("FileExt"), QStringLiteral("mp4"));
+    const QString section = FormatSection(code);
+    if (format.ValueExists(section, QStringLiteral("FileExt")))
+        return format.ReadString(section, QStringLiteral("FileExt"), QStringLiteral("mp4"));
+    return ReadFormatProfile(format, code).fileExt;
 }
 
+namespace {
+
+// Reads the keys of one section, taking those it lacks from the shipped
+// profile and noting which.
+class TSectionReader {
+  public:
+    TSectionReader(const IniFile& format, const IniFile* shipped, const QString& section,
+                   TFormatProfile& p)
+        : format_(format), shipped_(shipped), section_(section), p_(p) {}
+
+    // `required`: a definition without the key cannot be used.
+    QString String(const QString& key, const QString& def, bool required) {
+        if (format_.ValueExists(section_, key)) return format_.ReadString(section_, key, def);
+        if (shipped_ && shipped_->ValueExists(section_, key)) {
+            p_.completedKeys << key;
+            return shipped_->ReadString(section_, key, def);
+        }
+        if (required) p_.missingKeys << key;
+        return def;
+    }
+    int Integer(const QString& key, int def) {
+        int value = def;
+        return IniFile::ParseInteger(String(key, QString::number(def), false), &value) ? value
+                                                                                       : def;
+    }
+
+  private:
+    const IniFile& format_;
+    const IniFile* shipped_;
+    const QString& section_;
+    TFormatProfile& p_;
+};
+
+}  // namespace
+
 TFormatProfile ReadFormatProfile(const IniFile& format, int code) {
+    const QString shippedPath = ShippedFormatFile();
+    if (shippedPath.isEmpty() ||
+        QFileInfo(shippedPath).canonicalFilePath() == QFileInfo(format.Path()).canonicalFilePath())
+        return ReadFormatProfile(format, code, nullptr);
+    const IniFile shipped(shippedPath);
+    return ReadFormatProfile(format, code, &shipped);
+}
+
+TFormatProfile ReadFormatProfile(const IniFile& format, int code, const IniFile* shipped) {
     TFormatProfile p;
     p.code = code;
     p.lists.fill(kNoList);
     const QString s = FormatSection(code);
     p.defined = format.SectionExists(s);
     if (!p.defined) return p;
-    p.format = format.ReadString(s, QStringLiteral("Format"), kNoList);
-    p.fileExt = ProfileFileExt(format, code);
+    TSectionReader read(format, shipped, s, p);
+    p.format = read.String(QStringLiteral("Format"), kNoList, true);
+    p.fileExt = read.String(QStringLiteral("FileExt"), QStringLiteral("mp4"), true);
     for (const TProfileField& f : ProfileFields()) {
         if (!f.HasList()) continue;
-        p.lists[size_t(f.box)] = format.ReadString(s, QLatin1String(f.listKey), kNoList);
-        p.defaultRows[size_t(f.box)] = format.ReadInteger(s, QLatin1String(f.rowKey), 0);
+        p.lists[size_t(f.box)] = read.String(QLatin1String(f.listKey), kNoList, true);
+        p.defaultRows[size_t(f.box)] = read.Integer(QLatin1String(f.rowKey), 0);
     }
-    p.paraBitExact = format.ReadString(s, QStringLiteral("paraBitExact"), QString());
-    p.paraMaxBitrate = format.ReadString(s, QStringLiteral("paraMaxBitrate"), QString());
-    p.paraBufferSize = format.ReadString(s, QStringLiteral("paraBufferSize"), QString());
-    p.paraLevel = format.ReadString(s, QStringLiteral("paraLevel"), QString());
-    p.paraQscale = format.ReadString(s, QStringLiteral("paraQscale"), QString());
-    p.paraGop = format.ReadString(s, QStringLiteral("paraGop"), QString());
-    p.paraCoder = format.ReadString(s, QStringLiteral("paraCoder"), QString());
+    p.paraBitExact = read.String(QStringLiteral("paraBitExact"), QString(), false);
+    p.paraMaxBitrate = read.String(QStringLiteral("paraMaxBitrate"), QString(), false);
+    p.paraBufferSize = read.String(QStringLiteral("paraBufferSize"), QString(), false);
+    p.paraLevel = read.String(QStringLiteral("paraLevel"), QString(), false);
+    p.paraQscale = read.String(QStringLiteral("paraQscale"), QString(), false);
+    p.paraGop = read.String(QStringLiteral("paraGop"), QString(), false);
+    p.paraCoder = read.String(QStringLiteral("paraCoder"), QString(), false);
     return p;
+}
+
+QStringList CompletionWarnings(const TFormatProfile& profile) {
+    QStringList lines;
+    for (const QString& key : profile.completedKeys)
+        lines << QString(
+                     "The definition of profile %1 lacks the key \"%2\"; the shipped "
+                     "profile's value is used")
+                     .arg(profile.code)
+                     .arg(key);
+    return lines;
+}
+
+QString IncompleteProfileError(const TFormatProfile& profile) {
+    if (profile.missingKeys.isEmpty()) return {};
+    return QString(
+               "The definition of profile %1 lacks the key%2 \"%3\", and the shipped "
+               "profiles have no profile %1 to complete it")
+        .arg(profile.code)
+        .arg(profile.missingKeys.size() > 1 ? "s" : "")
+        .arg(profile.missingKeys.join("\", \""));
 }
 
 }  // namespace fw

@@ -24,10 +24,16 @@ QString FormatSection(int code);
 // an empty text is one empty item.
 std::optional<QStringList> CutValueList(const QString& text);
 
-// One profile as the format file defines it; every key with its default.
+// One profile as the format file defines it. A key the section lacks (a
+// file cut short, edited by hand, or carried in a queue from another
+// version) is taken from the shipped profile of the same code, and named in
+// `completedKeys`; a key that must be there and that nothing can complete is
+// named in `missingKeys`, and such a profile cannot be used.
 struct TFormatProfile {
     int code = 0;
     bool defined = false;  // the file has the profile's section
+    QStringList completedKeys;
+    QStringList missingKeys;
 
     QString format = QStringLiteral("null");  // "Format"
     QString fileExt = QStringLiteral("mp4");  // "FileExt"
@@ -59,7 +65,16 @@ struct TFormatProfile {
 // The list keys of the profile fields, in the order of the field table.
 const QStringList& FormatListKeys();
 
+// Reads the profile, completing it from the shipped format file
+// (ShippedFormatFile) where the section lacks keys.
 TFormatProfile ReadFormatProfile(const IniFile& format, int code);
+// The same, completing from `shipped` (none: nothing completes).
+TFormatProfile ReadFormatProfile(const IniFile& format, int code, const IniFile* shipped);
+
+// What a run says of a completed profile: one line per key taken from the
+// shipped profile, or why the profile cannot be used (empty when it can).
+QStringList CompletionWarnings(const TFormatProfile& profile);
+QString IncompleteProfileError(const TFormatProfile& profile);
 
 // The extension of the profile's output files: "FileExt", "mp4" when absent.
 QString ProfileFileExt(const IniFile& format, int code);
