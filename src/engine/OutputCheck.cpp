@@ -62,7 +62,8 @@ void TSoundLevel::Add(const AVFrame& frame) {
         for (int c = 0; c < channels; ++c)
             SumSquares += SquaresOf(packed, frame.extended_data[c], frame.nb_samples);
     } else {
-        SumSquares += SquaresOf(packed, frame.extended_data[0], int64_t(frame.nb_samples) * channels);
+        SumSquares +=
+            SquaresOf(packed, frame.extended_data[0], int64_t(frame.nb_samples) * channels);
     }
     Samples += int64_t(frame.nb_samples) * channels;
 }
@@ -77,8 +78,7 @@ QString CheckOutput(const std::vector<TStreamTally>& streams) {
         if (s.Kept.Empty()) continue;  // nothing of it to keep
         const QString what = s.Video ? QStringLiteral("picture") : QStringLiteral("sound");
         if (s.Written.Empty())
-            return QString("The output has no %1, although the source has %1 to convert")
-                .arg(what);
+            return QString("The output has no %1, although the source has %1 to convert").arg(what);
         const int64_t kept = s.Kept.Length();
         const int64_t written = std::max<int64_t>(0, s.Written.Length() - s.LeadIn);
         if (std::llabs(written - kept) > s.Tolerance)
@@ -97,8 +97,9 @@ QString CheckOutput(const std::vector<TStreamTally>& streams) {
 
 QString CheckSourceEnd(int64_t declaredEnd, int64_t reached, int64_t tolerance) {
     if (declaredEnd <= 0 || reached < 0 || reached + tolerance >= declaredEnd) return {};
-    return QString("The source ends early, at %1 of %2: the file is incomplete (cut short, or "
-                   "still being written)")
+    return QString(
+               "The source ends early, at %1 of %2: the file is incomplete (cut short, or "
+               "still being written)")
         .arg(SecondsText(reached), SecondsText(declaredEnd));
 }
 

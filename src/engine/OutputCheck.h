@@ -43,8 +43,8 @@ struct TSoundLevel {
 struct TStreamTally {
     bool Video = false;
     int InputIndex = -1;
-    TSpan Kept;     // the source's frames within the kept range
-    TSpan Written;  // the packets handed to the muxer
+    TSpan Kept;          // the source's frames within the kept range
+    TSpan Written;       // the packets handed to the muxer
     int64_t LeadIn = 0;  // sound: the encoder's priming at the start of Written
     // How far the two may differ: a frame of the source and one of the output.
     int64_t Tolerance = 0;

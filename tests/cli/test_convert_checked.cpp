@@ -35,10 +35,9 @@ struct Workspace {
         f.write(text);
     }
     QString Clip(const QString& name, double seconds, const QString& extraArgs = {}) const {
-        return fw::test::MakeClip(dir.File(name), {.width = 160,
-                                                   .height = 120,
-                                                   .seconds = seconds,
-                                                   .extraArgs = extraArgs});
+        return fw::test::MakeClip(
+            dir.File(name),
+            {.width = 160, .height = 120, .seconds = seconds, .extraArgs = extraArgs});
     }
     fw::test::ProgramResult Convert(const QString& source) const {
         return fw::test::RunProgram(
@@ -64,9 +63,9 @@ double MeanVolume(const QString& file) {
 
 struct CutCase {
     const char* name;
-    const char* cutAfter;   // the format file ends after this line of profile 1
-    const char* dropLine;   // or loses this line of profile 1
-    const char* lacking;    // a key the warning names
+    const char* cutAfter;  // the format file ends after this line of profile 1
+    const char* dropLine;  // or loses this line of profile 1
+    const char* lacking;   // a key the warning names
 };
 
 class CompletedProfile : public testing::TestWithParam<CutCase> {};
@@ -91,7 +90,8 @@ TEST_P(CompletedProfile, ConvertsWithTheShippedValuesAndSaysWhichKeys) {
     const QString source = w.Clip("tone.mp4", 2);
     const auto r = w.Convert(source);
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains(QString("lacks the key \"%1\"").arg(c.lacking))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QString("lacks the key \"%1\"").arg(c.lacking)))
+        << r.err.toStdString();
     const QStringList made = Entries(w.out);
     ASSERT_EQ(made.size(), 1) << made.join(", ").toStdString();
     const auto probe = fw::test::Ffprobe(w.out + "/" + made[0]);
@@ -102,15 +102,18 @@ TEST_P(CompletedProfile, ConvertsWithTheShippedValuesAndSaysWhichKeys) {
 
 INSTANTIATE_TEST_SUITE_P(
     ConvertChecked, CompletedProfile,
-    testing::Values(CutCase{"WithoutVolume", nullptr, "Volume=100%,25%,50%,75%,125%,150%,200%,300%,400%", "Volume"},
-                    CutCase{"CutAfterTheVideoEncoder", "VideoEncoder=h264", nullptr, "AudioEncoder"},
+    testing::Values(CutCase{"WithoutVolume", nullptr,
+                            "Volume=100%,25%,50%,75%,125%,150%,200%,300%,400%", "Volume"},
+                    CutCase{"CutAfterTheVideoEncoder", "VideoEncoder=h264", nullptr,
+                            "AudioEncoder"},
                     CutCase{"CutAfterTheExtension", "FileExt=mp4", nullptr, "VideoEncoder"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ConvertChecked, AProfileNothingCanCompleteIsRefused) {
     REQUIRE_CLI();
     Workspace w("FormatCode=777\n");
-    w.WriteConfig("orvextarnwellformat.ini", ShippedFormatFile() + "\n[formatInfo777]\nFormat=avi\nFileExt=avi\n");
+    w.WriteConfig("orvextarnwellformat.ini",
+                  ShippedFormatFile() + "\n[formatInfo777]\nFormat=avi\nFileExt=avi\n");
     const auto r = w.Convert(w.Clip("a.mp4", 1));
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.out.contains("failed:")) << r.out.toStdString();
@@ -127,8 +130,9 @@ TEST(ConvertChecked, ASourceCutShortFailsAndSaysWhere) {
     ASSERT_TRUE(f.resize(f.size() * 45 / 100));
     const auto r = w.Convert(source);
     EXPECT_EQ(r.exitCode, 1) << r.out.toStdString() << r.err.toStdString();
-    const auto m = QRegularExpression("failed: .*The source ends early, at ([0-9.]+) s of 10\\.0[0-9] s")
-                       .match(r.out);
+    const auto m =
+        QRegularExpression("failed: .*The source ends early, at ([0-9.]+) s of 10\\.0[0-9] s")
+            .match(r.out);
     ASSERT_TRUE(m.hasMatch()) << r.out.toStdString() << r.err.toStdString();
     EXPECT_NEAR(m.captured(1).toDouble(), 4.5, 1.5);
     EXPECT_TRUE(Entries(w.out).isEmpty()) << Entries(w.out).join(", ").toStdString();

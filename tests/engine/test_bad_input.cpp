@@ -8,6 +8,8 @@
 #include <map>
 #include <string>
 
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 using namespace fw::engine;
@@ -83,13 +85,16 @@ TEST(BadInput, DamagedOrUnusualSourcesConvertWhatTheyHold) {
                                     "setts=ts=if(eq(mod(N\\,4)\\,1)\\,NOPTS\\,TS)", nut})
                   .exitCode,
               0);
-    // Each converts what it holds: the task finishes, it does not fail.
+    // Each converts what it holds: the task finishes, it does not fail. A
+    // file cut short is the exception: its header promises more than it
+    // holds, and half a file must not pass for the whole.
     struct Case {
         QString file;
         bool video, audio;
+        bool cutShort = false;
     };
     const Case cases[] = {
-        {src.File("cut.flv"), true, true},
+        {src.File("cut.flv"), true, true, true},
         {src.File("damaged.flv"), true, true},
         {nut, true, true},
         {SharedClips().videoOnly, true, false},
@@ -111,6 +116,13 @@ TEST(BadInput, DamagedOrUnusualSourcesConvertWhatTheyHold) {
         SCOPED_TRACE(c.file.toStdString());
         const TTerminateInfo& t = r.terminates[i];
         EXPECT_EQ(t.TaskIndex, i);
+        if (c.cutShort) {
+            EXPECT_TRUE(t.Failed);
+            EXPECT_TRUE(t.ErrorText.startsWith("The source ends early, at "))
+                << t.ErrorText.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(out.File(QString("out%1.mp4").arg(i))));
+            continue;
+        }
         EXPECT_TRUE(t.Finished) << t.ErrorText.toStdString();
         ASSERT_FALSE(t.Failed) << t.ErrorText.toStdString();
         const auto probe = fw::test::Ffprobe(out.File(QString("out%1.mp4").arg(i)));

@@ -50,18 +50,20 @@ struct OutputCase {
 
 std::vector<OutputCase> OutputCases() {
     std::vector<OutputCase> cases;
-    cases.push_back({"PictureAndSoundAsKept",
-                     {Stream(true, 5 * kSecond, 5 * kSecond + 30000), Stream(false, 5 * kSecond, 5 * kSecond)},
-                     nullptr});
+    cases.push_back(
+        {"PictureAndSoundAsKept",
+         {Stream(true, 5 * kSecond, 5 * kSecond + 30000), Stream(false, 5 * kSecond, 5 * kSecond)},
+         nullptr});
     cases.push_back({"NoSoundWritten",
                      {Stream(true, 5 * kSecond, 5 * kSecond), Stream(false, 5 * kSecond, -1)},
                      "has no sound"});
     cases.push_back({"SourceSoundOutsideTheRangeNeedsNone",
                      {Stream(true, 5 * kSecond, 5 * kSecond), Stream(false, -1, -1)},
                      nullptr});
-    cases.push_back({"PictureCutShort",
-                     {Stream(true, 8 * kSecond, 5 * kSecond), Stream(false, 8 * kSecond, 8 * kSecond)},
-                     "picture lasts 5.00 s where the source's lasts 8.00 s"});
+    cases.push_back(
+        {"PictureCutShort",
+         {Stream(true, 8 * kSecond, 5 * kSecond), Stream(false, 8 * kSecond, 8 * kSecond)},
+         "picture lasts 5.00 s where the source's lasts 8.00 s"});
     cases.push_back({"SoundLongerThanItsSource",
                      {Stream(false, 3 * kSecond, 4 * kSecond)},
                      "sound lasts 4.00 s"});
@@ -71,7 +73,8 @@ std::vector<OutputCase> OutputCases() {
     cases.push_back({"TheEncodersLeadInIsNotLength", {primed}, nullptr});
     TStreamTally whisper = Stream(false, kSecond, kSecond);
     whisper.WrittenLevel = Level(-62.7);
-    cases.push_back({"SoundLostOnTheWay", {whisper}, "nearly silent (-62.7 dB where the source has -20.0 dB)"});
+    cases.push_back(
+        {"SoundLostOnTheWay", {whisper}, "nearly silent (-62.7 dB where the source has -20.0 dB)"});
     TStreamTally quieter = whisper;
     quieter.WrittenLevel = Level(-32.0);  // the smallest volume offered, 25%
     cases.push_back({"TheSmallestVolumeOffered", {quieter}, nullptr});
@@ -124,12 +127,23 @@ TEST(OutputCheck, SoundLevelOfEverySampleLayout) {
                 const int sign = (i / 2) % 2 ? -1 : 1;
                 uint8_t* d = f->extended_data[c];
                 switch (av_get_packed_sample_fmt(format)) {
-                    case AV_SAMPLE_FMT_S16: reinterpret_cast<int16_t*>(d)[i] = int16_t(sign * 32767); break;
-                    case AV_SAMPLE_FMT_S32: reinterpret_cast<int32_t*>(d)[i] = sign * 2147483647; break;
-                    case AV_SAMPLE_FMT_FLT: reinterpret_cast<float*>(d)[i] = float(sign); break;
-                    case AV_SAMPLE_FMT_DBL: reinterpret_cast<double*>(d)[i] = sign; break;
-                    case AV_SAMPLE_FMT_U8: d[i] = sign > 0 ? 255 : 1; break;
-                    default: break;
+                    case AV_SAMPLE_FMT_S16:
+                        reinterpret_cast<int16_t*>(d)[i] = int16_t(sign * 32767);
+                        break;
+                    case AV_SAMPLE_FMT_S32:
+                        reinterpret_cast<int32_t*>(d)[i] = sign * 2147483647;
+                        break;
+                    case AV_SAMPLE_FMT_FLT:
+                        reinterpret_cast<float*>(d)[i] = float(sign);
+                        break;
+                    case AV_SAMPLE_FMT_DBL:
+                        reinterpret_cast<double*>(d)[i] = sign;
+                        break;
+                    case AV_SAMPLE_FMT_U8:
+                        d[i] = sign > 0 ? 255 : 1;
+                        break;
+                    default:
+                        break;
                 }
             }
         }

@@ -64,7 +64,7 @@ TEST(FormatFile, ProfileReadsEveryKeyWithItsDefault) {
               "paraGop=250\n"
               "[formatInfo200]\n");
     const IniFile f(tmp.File("f.ini"));
-    const TFormatProfile p = ReadFormatProfile(f, 104);
+    const TFormatProfile p = ReadFormatProfile(f, 104, nullptr);
     EXPECT_TRUE(p.defined);
     EXPECT_EQ(p.format, "avi");
     EXPECT_EQ(p.fileExt, "mp4");
@@ -77,14 +77,48 @@ TEST(FormatFile, ProfileReadsEveryKeyWithItsDefault) {
     EXPECT_EQ(p.paraGop, "250");
     EXPECT_EQ(p.paraLevel, "");
 
-    const TFormatProfile empty = ReadFormatProfile(f, 200);
+    const TFormatProfile empty = ReadFormatProfile(f, 200, nullptr);
     EXPECT_TRUE(empty.defined);
     EXPECT_EQ(empty.format, "null");
-    const TFormatProfile missing = ReadFormatProfile(f, 7);
+    const TFormatProfile missing = ReadFormatProfile(f, 7, nullptr);
     EXPECT_FALSE(missing.defined);
     EXPECT_EQ(missing.fileExt, "mp4");
     for (const QString& key : FormatListKeys())
         EXPECT_EQ(missing.List(key), std::nullopt) << key.toStdString();
+}
+
+TEST(FormatFile, MissingKeysComeFromTheShippedProfileOfTheSameCode) {
+    TempDir tmp;
+    WriteText(tmp.File("shipped.ini"),
+              "[formatInfo1]\nFormat=ipod\nFileExt=mp4\nVideoSize=320x240\nVideoBitRate=768\n"
+              "FrameRate=25\nVideoEncoder=h264\nAudioBitRate=128\nSampleRate=44100\n"
+              "AudioEncoder=aac\nChannel=stereo 2 channels\nVolume=100%,25%\niVolume=0\n");
+    // Cut short after the video encoder, and a profile of the user's own.
+    WriteText(tmp.File("cut.ini"),
+              "[formatInfo1]\nFormat=ipod\nFileExt=mp4\nVideoSize=640x480\nVideoBitRate=768\n"
+              "FrameRate=25\nVideoEncoder=h264\n"
+              "[formatInfo900]\nFormat=avi\nFileExt=avi\nVideoEncoder=xvid\n");
+    const IniFile shipped(tmp.File("shipped.ini"));
+    const IniFile cut(tmp.File("cut.ini"));
+
+    const TFormatProfile completed = ReadFormatProfile(cut, 1, &shipped);
+    EXPECT_EQ(completed.List("VideoSize"), QStringList({"640x480"}))
+        << "the user's own value stays";
+    EXPECT_EQ(completed.List("AudioEncoder"), QStringList({"aac"}));
+    EXPECT_EQ(completed.List("Volume"), QStringList({"100%", "25%"}));
+    EXPECT_EQ(completed.completedKeys, QStringList({"SampleRate", "AudioBitRate", "Channel",
+                                                    "Volume", "iVolume", "AudioEncoder"}));
+    EXPECT_TRUE(completed.missingKeys.isEmpty());
+    EXPECT_EQ(IncompleteProfileError(completed), "");
+    EXPECT_EQ(CompletionWarnings(completed).value(3),
+              "The definition of profile 1 lacks the key \"Volume\"; the shipped profile's value "
+              "is used");
+
+    const TFormatProfile own = ReadFormatProfile(cut, 900, &shipped);
+    EXPECT_EQ(own.missingKeys, QStringList({"VideoSize", "VideoBitRate", "FrameRate", "SampleRate",
+                                            "AudioBitRate", "Channel", "Volume", "AudioEncoder"}));
+    EXPECT_TRUE(IncompleteProfileError(own).startsWith(
+        "The definition of profile 900 lacks the keys \"VideoSize\", \"VideoBitRate\""));
 }
 
 }  // namespace
