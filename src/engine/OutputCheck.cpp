@@ -15,16 +15,23 @@ QString SecondsText(int64_t micros) {
     return QString::number(double(micros) / 1e6, 'f', 2) + " s";
 }
 
-// Sum of squares of n samples of one type, scaled to full scale 1.
+// Sum of squares of n samples of one type, scaled to full scale 1. Four
+// sums side by side, so the additions need not wait for each other.
 template <typename T>
 double SquaresOf(const uint8_t* data, int64_t n, double scale, double bias) {
     const T* s = reinterpret_cast<const T*>(data);
-    double sum = 0.0;
-    for (int64_t i = 0; i < n; ++i) {
-        const double v = (double(s[i]) - bias) * scale;
-        sum += v * v;
+    double sum[4] = {0.0, 0.0, 0.0, 0.0};
+    int64_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        for (int k = 0; k < 4; ++k) {
+            const double v = double(s[i + k]) - bias;
+            sum[k] += v * v;
+        }
+    for (; i < n; ++i) {
+        const double v = double(s[i]) - bias;
+        sum[0] += v * v;
     }
-    return sum;
+    return (sum[0] + sum[1] + sum[2] + sum[3]) * scale * scale;
 }
 
 double SquaresOf(AVSampleFormat packed, const uint8_t* data, int64_t n) {
