@@ -52,11 +52,6 @@ bool GrabFrameAt(const QString& file, int64_t micros, QImage* bgrFrame, QString*
         return false;
     };
     const int64_t targetTs = av_rescale_q(target, AVRational{1, AV_TIME_BASE}, st->time_base);
-    // Half a frame of slack so that a frame whose time rounds just below the
-    // asked one still counts as "at" it.
-    AVRational fr = av_guess_frame_rate(ic, const_cast<AVStream*>(st), nullptr);
-    const int64_t slack =
-        fr.num > 0 && fr.den > 0 ? av_rescale_q(1, av_inv_q(fr), st->time_base) / 2 : 0;
 
     PacketPtr pkt(av_packet_alloc());
     FramePtr frame(av_frame_alloc());
@@ -93,7 +88,16 @@ bool GrabFrameAt(const QString& file, int64_t micros, QImage* bgrFrame, QString*
                 }
                 break;
             }
-            if (frame->pts + slack >= targetTs) return give(frame.get());
+            if (frame->pts >= targetTs) {
+                // The nearer of this frame and the one before (the earlier on
+                // a tie): the frame at the time at a steady rate, and at a
+                // variable one never a later frame than the one on screen
+                // when that is the closer.
+                if (last->buf[0] && last->pts != AV_NOPTS_VALUE &&
+                    targetTs - last->pts <= frame->pts - targetTs)
+                    return give(last.get());
+                return give(frame.get());
+            }
             av_frame_unref(last.get());
             av_frame_move_ref(last.get(), frame.get());
         }

@@ -1,4 +1,4 @@
-// Still pictures from a file: the decoded frame at (or first after) a time,
+// Still pictures from a file: the decoded frame nearest a time,
 // upright at the source size (PictureShape.h), as bytes blue, green, red.
 #pragma once
 

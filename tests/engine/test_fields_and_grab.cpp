@@ -100,3 +100,36 @@ TEST(FrameGrab, FrameAtATimeAtSourceSize) {
     EXPECT_EQ(error, "no video stream.");
     EXPECT_FALSE(GrabFrameAt("/no/such.flv", 0, &none, &error));
 }
+
+TEST(FrameGrab, AVariableRateTakesTheNearestFrameNotALaterOne) {
+    // Frames at 0, 4.00, 4.08, 4.20 and 5.00 s, each showing its number in
+    // the 25 fps pattern it was taken from (0, 100, 102, 105, 125).
+    fw::test::TempDir dir;
+    const QString clip = dir.File("vfr.mkv");
+    const auto made = fw::test::RunProgram(
+        "ffmpeg",
+        {"-v", "error", "-f", "lavfi", "-i", fw::test::CountingPictureSource("160x120", 25, 6),
+         "-vf", "select='eq(n,0)+eq(n,100)+eq(n,102)+eq(n,105)+eq(n,125)'", "-fps_mode",
+         "passthrough", "-c:v", "mpeg4", "-q:v", "2", clip});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    struct Case {
+        int64_t micros;
+        int64_t frameTime;
+        int number;
+    };
+    for (const Case c :
+         {Case{4130000, 4080000, 102}, Case{4150000, 4200000, 105}, Case{4140000, 4080000, 102},
+          Case{2000000, 0, 0}, Case{2100000, 4000000, 100}, Case{4600000, 4200000, 105}}) {
+        SCOPED_TRACE(c.micros);
+        QImage picture;
+        QString error;
+        int64_t frameTime = -1;
+        ASSERT_TRUE(GrabFrameAt(clip, c.micros, &picture, &error, &frameTime))
+            << error.toStdString();
+        EXPECT_EQ(frameTime, c.frameTime);
+        const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
+        EXPECT_EQ(fw::test::CountedNumber(grey.constBits(), grey.width(), grey.height(),
+                                          grey.bytesPerLine()),
+                  c.number);
+    }
+}
