@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <numeric>
 
 namespace fw::engine {
 
@@ -112,17 +113,39 @@ TVideoChainSpec AfterScale(const TVideoChainSpec& s) {
     return rest;
 }
 
+namespace {
+
+// The aspect as the filter takes it. A ratio of whole numbers is reduced and
+// given with a bound that keeps it exact: the filter's own bound (100) would
+// round 161:120 to a ratio near it, and a picture meant to have square
+// pixels would get pixels of 5160:5159.
+QString SetDarFilter(const QString& aspect) {
+    const QStringList parts = aspect.split(':');
+    bool wholeA = false, wholeB = false;
+    int a = parts.value(0).toInt(&wholeA);
+    int b = parts.value(1).toInt(&wholeB);
+    if (parts.size() == 2 && wholeA && wholeB && a > 0 && b > 0) {
+        const int g = std::gcd(a, b);
+        a /= g;
+        b /= g;
+        QString f = QString("setdar=dar=%1/%2").arg(a).arg(b);
+        if (std::max(a, b) > 100) f += QString(":max=%1").arg(std::max(a, b));
+        return f;
+    }
+    QString ratio = aspect;
+    ratio.replace(':', '/');
+    return "setdar=dar=" + ratio;
+}
+
+}  // namespace
+
 QString VideoFilterChain(const TVideoChainSpec& s) {
     QStringList f;
     AddCropAndScale(s, &f);
     // The aspect describes the picture as the frame size makes it; the
     // caller's filters (letterbox pads, for one) keep its pixel shape, so a
     // padded frame still shows the picture undistorted.
-    if (!s.Aspect.isEmpty()) {
-        QString a = s.Aspect;
-        a.replace(':', '/');
-        f << "setdar=dar=" + a;
-    }
+    if (!s.Aspect.isEmpty()) f << SetDarFilter(s.Aspect);
     // The picture's size where the caller's filters begin.
     const QRect kept = KeptRect(s);
     int w = kept.width(), h = kept.height();

@@ -25,6 +25,13 @@ TEST(FilterChains, VideoChainOrder) {
     open.EncoderWidth = 320, open.EncoderHeight = 240, open.EncoderPixelFormat = "yuv420p";
     TVideoChainSpec variable = all;
     variable.RateNum = 0;
+    // Square pixels stay exactly square where the ratio needs more than the
+    // filter's default precision.
+    TVideoChainSpec odd;
+    odd.Width = 322, odd.Height = 240;
+    odd.Aspect = "322:240";
+    TVideoChainSpec decimal;
+    decimal.Aspect = "1.7778";
     TVideoChainSpec halfCrop;
     halfCrop.CropLeft = 10;
     halfCrop.Width = 320;  // a size needs both sides
@@ -41,6 +48,8 @@ TEST(FilterChains, VideoChainOrder) {
          "crop=w=iw-14:h=ih-6:x=6:y=2,scale=320:180:flags=bicubic,setdar=dar=16/9,"
          "pad=320:240:0:30,format=pix_fmts=yuv420p"},
         {"one margin, no size", halfCrop, "crop=w=iw-10:h=ih-0:x=10:y=0"},
+        {"a ratio beyond 100", odd, "scale=322:240:flags=bicubic,setdar=dar=161/120:max=161"},
+        {"a decimal ratio", decimal, "setdar=dar=1.7778"},
     };
     for (const Case& c : cases) EXPECT_EQ(VideoFilterChain(c.spec), c.chain) << c.name;
 }
