@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace fw {
 
@@ -211,6 +212,41 @@ void ApplyCentring(const Picture& src, int W, int H, TOutputOptions& out, QStrin
     *filter = QString("pad=%1:%2:%3:%4:black").arg(W).arg(H).arg(L).arg(T);
 }
 
+// The pixel shape a format fixes for its frames, whatever the stream says:
+// DV frames are shown at 4:3, so PAL's 720x576 has pixels of 16:15 and
+// NTSC's 720x480 pixels of 8:9. Square everywhere else.
+struct TPixelAspect {
+    int num = 1, den = 1;
+    bool Square() const { return num == den; }
+};
+
+TPixelAspect FramePixelAspect(const QString& videoCodec, int W, int H) {
+    if (videoCodec != "dvvideo" || W <= 0 || H <= 0) return {};
+    const int g = std::gcd(4 * H, 3 * W);
+    return {4 * H / g, 3 * W / g};
+}
+
+// The zoom modes work on the frame as it is shown (shownW x H); their
+// picture size and pads back in the frame's own pixels, with the aspect that
+// gives those pixels their shape.
+void ToFramePixels(TPixelAspect par, int W, int shownW, TOutputOptions& out, QString* filter) {
+    const QStringList size = out.FrameSize.split('x');
+    if (size.size() != 2 || shownW <= 0) return;
+    const int shownIw = size[0].toInt();
+    const int ih = size[1].toInt();
+    const int iw = shownIw >= shownW ? W : std::clamp(EvenOf(double(shownIw) * W / shownW), 2, W);
+    out.FrameSize = SizeText(iw, ih);
+    const int g = std::gcd(iw * par.num, ih * par.den);
+    out.AspectRatio = RatioText(iw * par.num / g, ih * par.den / g);
+    if (filter->startsWith("pad=")) {
+        QStringList pad = filter->mid(4).split(':');  // width, height, left, top, colour
+        if (pad.size() < 4) return;
+        pad[0] = QString::number(W);
+        pad[2] = QString::number(PadOf(W, iw));
+        *filter = "pad=" + pad.join(':');
+    }
+}
+
 }  // namespace
 
 void BuildEncoderOptions(const TlvFilesRecord& rec, int formatCode, TOutputOptions& out,
@@ -365,8 +401,10 @@ void BuildEncoderOptions(const TlvFilesRecord& rec, int formatCode, TOutputOptio
         if (out.LeftCrop == -1) out.LeftCrop = 0;
         if (out.RightCrop == -1) out.RightCrop = 0;
 
-        // 11. Zoom mode.
+        // 11. Zoom mode, worked out on the frame as it is shown.
         const Picture shown = ShownPicture(source, rec);
+        const TPixelAspect par = FramePixelAspect(out.VideoCodec, W, H);
+        const int shownW = par.Square() ? W : EvenOf(double(W) * par.num / par.den);
         const bool sizesKnown = W > 0 && H > 0 && shown.w > 0 && shown.h > 0;
         const QString& zoom = rec.ZoomMode;
         if (zoom == "full" || (!sizesKnown && W > 0 && H > 0 &&
@@ -377,15 +415,16 @@ void BuildEncoderOptions(const TlvFilesRecord& rec, int formatCode, TOutputOptio
                 out.LeftCrop = rec.CropLeft;
                 out.RightCrop = rec.CropRight;
             }
-            out.FrameSize = SizeText(W, H);
-            out.AspectRatio = RatioText(W, H);
+            out.FrameSize = SizeText(shownW, H);
+            out.AspectRatio = RatioText(shownW, H);
         } else if (zoom == "lbox" && sizesKnown) {
-            ApplyLetterbox(shown, W, H, out, &filter);
+            ApplyLetterbox(shown, shownW, H, out, &filter);
         } else if (zoom == "pan" && sizesKnown) {
-            ApplyPanScan(rec, shown, W, H, out);
+            ApplyPanScan(rec, shown, shownW, H, out);
         } else if (zoom == "center" && sizesKnown) {
-            ApplyCentring(shown, W, H, out, &filter);
+            ApplyCentring(shown, shownW, H, out, &filter);
         }
+        if (!par.Square()) ToFramePixels(par, W, shownW, out, &filter);
     }
 
     // 12. Filters.

@@ -558,3 +558,41 @@ TEST(EncoderOptions, EveryZoomLayoutIsProducible) {
         }
     }
 }
+
+// DV frames are shown at 4:3 whatever their pixels: the zoom modes fit the
+// picture to that shape, and the aspect gives the frame's pixels the shape
+// the format shows them with (PAL 16:15, NTSC 8:9).
+TEST(EncoderOptions, DvFramesFitThePictureToTheShapeTheyAreShownAt) {
+    struct Case {
+        const char* zoom;
+        int shownW, shownH;  // the source as shown (square pixels)
+        const char* size;
+        const char* frameSize;
+        const char* aspect;
+        const char* filter;
+    };
+    const Case cases[] = {
+        // A 4:3 picture fills a 4:3 frame: no bars.
+        {"lbox", 400, 300, "720x576", "720x576", "4:3", "pad=720:576:0:0"},
+        {"lbox", 400, 300, "720x480", "720x480", "4:3", "pad=720:480:0:0"},
+        {"full", 320, 180, "720x576", "720x576", "4:3", ""},
+        // A 16:9 one gets bars above and below: 768x432 shown, 720x432 stored.
+        {"lbox", 320, 180, "720x576", "720x432", "16:9", "pad=720:576:0:72"},
+        {"lbox", 320, 180, "720x480", "720x360", "16:9", "pad=720:480:0:60"},
+        // Centred at its own size: 400 shown columns are 374 PAL pixels.
+        {"center", 400, 300, "720x576", "374x300", "1496:1125", "pad=720:576:172:138:black"},
+        {"pan", 320, 180, "720x576", "720x576", "4:3", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.zoom) + " " + std::to_string(c.shownW) + "x" +
+                     std::to_string(c.shownH) + " into " + c.size);
+        Fixture f;
+        const QString rate = QString(c.size) == "720x480" ? "29.97" : "25";
+        f.Settings("[formatInfo1]\nparaVideoEncoder=dvvideo\nparaVideoSize=" + QString(c.size) +
+                   "\nparaFrameRate=" + rate + "\nparaAudioEncoder=pcm_s16le\nparaVolume=256\n");
+        const auto r = f.Build(Zoom(c.zoom), Video(c.shownW, c.shownH));
+        EXPECT_EQ(r.out.FrameSize, c.frameSize);
+        EXPECT_EQ(r.out.AspectRatio, c.aspect);
+        EXPECT_EQ(r.out.VideoFilters, c.filter);
+    }
+}
