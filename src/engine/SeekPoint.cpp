@@ -3,6 +3,7 @@
 #include "engine/FFmpegPtr.h"
 #include "engine/MediaInput.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace fw::engine {
@@ -57,6 +58,18 @@ int SeekToBeginning(AVFormatContext* ic) {
 }
 
 }  // namespace
+
+bool BeforeAStreamStarts(const AVFormatContext* ic, int64_t at) {
+    for (unsigned i = 0; i < ic->nb_streams; ++i) {
+        const AVStream* st = ic->streams[i];
+        const AVMediaType type = st->codecpar->codec_type;
+        if ((type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO) ||
+            (st->disposition & AV_DISPOSITION_ATTACHED_PIC) || st->start_time == AV_NOPTS_VALUE)
+            continue;
+        if (ToMicros(st->start_time, st->time_base) > at) return true;
+    }
+    return false;
+}
 
 bool SeeksByTimeStamps(const AVFormatContext* ic) {
     const AVInputFormat* f = ic ? ic->iformat : nullptr;

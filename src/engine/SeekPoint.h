@@ -34,6 +34,14 @@ inline constexpr int64_t kSoundLead = 1000000;
 // start too). Returns FFmpeg's result: 0 or more when the input is placed.
 int SeekForDecoding(AVFormatContext* ic, int videoIndex, int64_t target, int64_t lead = 0);
 
+// Whether a time (microseconds, the file's clock) lies before the first
+// packet of one of the file's pictures or sounds. The input's own seek goes
+// by one stream's index (the picture's, mostly) and from such a time lands at
+// that stream's first key frame, and MP4 puts the other streams there too:
+// the sound before a picture that starts late would be lost. A reader that
+// has just opened the file reads it from the beginning instead.
+bool BeforeAStreamStarts(const AVFormatContext* ic, int64_t at);
+
 // Whether the input's own seek can land after the key frame a time needs
 // (the case above), so SeekForDecoding checks where it lands.
 bool SeeksByTimeStamps(const AVFormatContext* ic);

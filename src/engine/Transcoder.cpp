@@ -83,6 +83,9 @@ struct OutStream {
     // none after it while the other streams go on.
     FramePtr beforeStart;
     int64_t sourceTime = 0;  // of the latest packet, microseconds from the file's start
+    // The last frame given to the filters, kept where the muxer needs the
+    // picture held to the sound's end.
+    FramePtr lastFed;
     // What went in and what came out, for the check before the file counts.
     TStreamTally tally;
 };
@@ -138,6 +141,7 @@ class Transcoder {
     bool Mux(OutStream& os, AVPacket* pkt);
     bool FinishStream(OutStream& os);
     bool ShowLastPicture(OutStream& os);
+    bool HoldLastPicture(OutStream& os);
     bool Drain();
     bool AllDone() const;
     bool ReadPacket(AVPacket* pkt, int* ret);
@@ -162,7 +166,13 @@ class Transcoder {
     TTimeLine timeLine_;
     bool seeked_ = false;          // reading began at a seek to the start time
     bool anyBeforeStart_ = false;  // frames were decoded before the start
-    TOutputFile file_;             // declared before oc_: the muxer closes the file first
+    // Muxers that place frames by their order, not their time stamps (DV,
+    // AVI, SWF): a picture that starts late is started with the output, and
+    // where the sound travels inside the pictures' frames (DV, SWF) the last
+    // picture is held to the sound's end, or the sound would be cut off.
+    bool startPictureWithOutput_ = false;
+    bool holdPictureToSoundEnd_ = false;
+    TOutputFile file_;  // declared before oc_: the muxer closes the file first
     OutputContextPtr oc_;
     const AVOutputFormat* format_ = nullptr;
     QString finalName_;
@@ -279,11 +289,15 @@ bool Transcoder::OpenInput() {
         // Lands on the key frame at or before the start; the frames between it
         // and the start are decoded and dropped. Without the seek they are all
         // decoded and dropped, which is slower but gives the same output.
+        // From before a stream's first packet the file is read from its
+        // beginning: a seek would skip what lies before that stream's start.
         const int64_t lead = InputStreamOf(AVMEDIA_TYPE_AUDIO) >= 0 ? kSoundLead : 0;
-        if (SeekForDecoding(ic, InputStreamOf(AVMEDIA_TYPE_VIDEO), ts, lead) < 0)
-            host_.Log(QString("%1: could not seek to position %2").arg(file, Seconds(ts)));
-        else
-            seeked_ = true;
+        if (!BeforeAStreamStarts(ic, ts - lead)) {
+            if (SeekForDecoding(ic, InputStreamOf(AVMEDIA_TYPE_VIDEO), ts, lead) < 0)
+                host_.Log(QString("%1: could not seek to position %2").arg(file, Seconds(ts)));
+            else
+                seeked_ = true;
+        }
     }
     timeLine_.Reset(int(ic->nb_streams), TTimeLine::JumpLimitFor(ic), inputStart,
                     inputStart + (seeked_ ? inPlan_.StartTime : 0));
@@ -333,6 +347,9 @@ bool Transcoder::ChooseFormat() {
 
 bool Transcoder::CreateOutput() {
     const AVOutputFormat* fmt = format_;
+    const QString muxer = QString::fromUtf8(fmt->name);
+    startPictureWithOutput_ = muxer == "dv" || muxer == "avi" || muxer == "swf";
+    holdPictureToSoundEnd_ = muxer == "dv" || muxer == "swf";
     // The muxer is named explicitly: the file it writes has no useful name
     // until it is complete.
     if (!file_.Create(finalName_, &error_)) return false;
@@ -808,6 +825,7 @@ bool Transcoder::Drain() {
             os->done = true;
         }
         if (others && !ShowLastPicture(*os)) return false;
+        if (holdPictureToSoundEnd_ && !HoldLastPicture(*os)) return false;
         if (!FinishStream(*os)) return false;
     }
     return true;
@@ -825,6 +843,26 @@ bool Transcoder::ShowLastPicture(OutStream& os) {
     if (held > frame->pkt_duration) frame->pkt_duration = held;
     ++os.inRange;
     const bool ok = DeliverVideo(os, frame);
+    av_frame_unref(frame);
+    return ok;
+}
+
+// Where the sound travels inside the pictures' frames: the last picture
+// given to the filters lasts until the sound's end.
+bool Transcoder::HoldLastPicture(OutStream& os) {
+    if (os.copy || os.feedEnd == AV_NOPTS_VALUE || !FeedHooked(os)) return !Stopped();
+    if (!os.lastFed || !os.lastFed->buf[0]) return true;
+    int64_t soundEnd = kNoValue;
+    for (const auto& s : streams_)
+        if (s->type == AVMEDIA_TYPE_AUDIO && !s->tally.Kept.Empty())
+            soundEnd = std::max(soundEnd, s->tally.Kept.End + outShift_);
+    if (soundEnd == kNoValue) return true;
+    const int64_t end = av_rescale_q(soundEnd, kMicros, os.in->time_base);
+    if (end <= os.feedEnd) return true;
+    AVFrame* frame = os.lastFed.get();
+    frame->pts = os.feedEnd;
+    frame->pkt_duration = end - os.feedEnd;
+    const bool ok = FeedVideo(os, frame, frame);
     av_frame_unref(frame);
     return ok;
 }
@@ -911,6 +949,15 @@ bool Transcoder::ProcessVideo(OutStream& os, AVFrame* frame) {
         return true;
     }
     if (os.beforeStart) av_frame_unref(os.beforeStart.get());
+    if (startPictureWithOutput_ && os.inRange == 0) {
+        // The first picture stands from the output's start.
+        const int64_t start =
+            av_rescale_q(startT_ != kNoValue ? startT_ : 0, kMicros, os.in->time_base);
+        if (frame->pts > start) {
+            frame->pkt_duration += frame->pts - start;
+            frame->pts = start;
+        }
+    }
     ++os.inRange;
     return DeliverVideo(os, frame);
 }
@@ -990,6 +1037,14 @@ bool Transcoder::FeedVideo(OutStream& os, AVFrame* feed, const AVFrame* picture)
     if (duration <= 0)
         duration = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(os.rate.Rate), os.in->time_base));
     os.feedEnd = feed->pts + duration;
+    if (holdPictureToSoundEnd_ && feed != os.lastFed.get()) {
+        if (!os.lastFed) os.lastFed.reset(av_frame_alloc());
+        // Without a copy the picture is not held; the output check then says so.
+        if (os.lastFed) {
+            av_frame_unref(os.lastFed.get());
+            if (av_frame_ref(os.lastFed.get(), feed) < 0) av_frame_unref(os.lastFed.get());
+        }
+    }
     os.tally.Kept.Add(ToMicros(feed->pts, os.in->time_base) - outShift_,
                       ToMicros(os.feedEnd, os.in->time_base) - outShift_);
     os.tally.Tolerance = std::max(os.tally.Tolerance, ToMicros(duration, os.in->time_base));

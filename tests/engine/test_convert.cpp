@@ -339,3 +339,54 @@ TEST(ConvertStartTime, AfterTheLastPictureConvertsWhatIsLeft) {
 }
 
 }  // namespace
+
+// DV places its frames one after another whatever their time stamps and
+// carries the sound inside the pictures' frames: a picture that starts late
+// starts with the output (its first frame held), and one that ends early is
+// held to the sound's end, so the sound stays in step and whole.
+TEST(ConvertDv, PictureStartsWithTheOutputAndLastsAsLongAsTheSound) {
+    fw::test::EnsureApp();
+    TempDir dir;
+    // Pictures 1 s after the sound and ending 3 s before it.
+    const QString source = dir.File("late.mkv");
+    const auto made =
+        fw::test::RunProgram("ffmpeg", {"-v",
+                                        "error",
+                                        "-f",
+                                        "lavfi",
+                                        "-i",
+                                        fw::test::CountingPictureSource("160x120", 25, 4),
+                                        "-f",
+                                        "lavfi",
+                                        "-i",
+                                        "sine=frequency=440:duration=8",
+                                        "-filter_complex",
+                                        "[0:v]setpts=PTS+1/TB,format=yuv420p[v]",
+                                        "-map",
+                                        "[v]",
+                                        "-map",
+                                        "1:a",
+                                        "-c:v",
+                                        "libx264",
+                                        "-c:a",
+                                        "aac",
+                                        source});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    TOutputOptions out;
+    out.FileFormat = "dv";
+    out.VideoCodec = "dvvideo";
+    out.FrameSize = "720x576";
+    out.FrameRate = "25";
+    out.AudioCodec = "pcm_s16le";
+    out.AudioSampleRate = 48000;
+    out.AudioChannels = 2;
+    const QString target = dir.File("out.dv");
+    const TTerminateInfo t = Convert(source, target, out);
+    ASSERT_TRUE(t.Finished && !t.Failed) << t.ErrorText.toStdString();
+    EXPECT_NEAR(Ffprobe(target).value("format.duration").toDouble(), 8.0, 0.05);
+    // Frame 50 (2.0 s) shows the picture of 1.0 s after the source's first one.
+    const int shown = fw::test::CountedFrameOf(target, 50);
+    EXPECT_GE(shown, 23);
+    EXPECT_LE(shown, 26);
+    EXPECT_EQ(fw::test::CountedFrameOf(target, 0), 0);
+}

@@ -107,5 +107,60 @@ INSTANTIATE_TEST_SUITE_P(Engine, LateStart, ::testing::ValuesIn(kSources), [](co
     return QString(info.param.name).replace('.', '_').toStdString();
 });
 
+// A picture that starts 1 s after its sound, and a start at 0.5 s: before
+// the picture's first frame. The sound from 0.5 s on is all there, and the
+// picture starts where it starts in the source (0.5 s into the output).
+TEST(LatePicture, AStartBeforeTheFirstPictureKeepsTheSoundFromTheStart) {
+    EnsureApp();
+    TempDir dir;
+    const ProgramResult made = RunProgram("ffmpeg", {"-v",
+                                                     "error",
+                                                     "-f",
+                                                     "lavfi",
+                                                     "-i",
+                                                     CountingPictureSource("160x120", 25, 4),
+                                                     "-f",
+                                                     "lavfi",
+                                                     "-i",
+                                                     "sine=frequency=440:duration=5",
+                                                     "-filter_complex",
+                                                     "[0:v]setpts=PTS+1/TB,format=yuv420p[v]",
+                                                     "-map",
+                                                     "[v]",
+                                                     "-map",
+                                                     "1:a",
+                                                     "-c:v",
+                                                     "libx264",
+                                                     "-c:a",
+                                                     "aac",
+                                                     dir.File("late.mkv")});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    // The same streams in MP4, where the picture's late start is an edit.
+    ASSERT_EQ(RunProgram("ffmpeg", {"-v", "error", "-i", dir.File("late.mkv"), "-c", "copy",
+                                    dir.File("late.mp4")})
+                  .exitCode,
+              0);
+    for (const char* name : {"late.mkv", "late.mp4"}) {
+        SCOPED_TRACE(name);
+        const QString source = dir.File(name);
+        engine::TInputOptions in;
+        in.StartTime = 500000;
+        engine::TOutputOptions out;
+        out.VideoCodec = "ffv1";
+        out.AudioCodec = "pcm_s16le";
+        out.RecordingTime = 3000000;
+        const QString target = dir.File(QString(name) + ".out.mkv");
+        const engine::TTerminateInfo t = Convert(source, target, out, in);
+        ASSERT_TRUE(t.Finished && !t.Failed) << t.ErrorText.toStdString();
+        const auto probe = Ffprobe(target);
+        const QString audio = probe.value("stream.0.codec_type") == "audio" ? "0" : "1";
+        const QString video = audio == "0" ? "1" : "0";
+        EXPECT_NEAR(probe.value("stream." + audio + ".start_time").toDouble(), 0.0, 0.03);
+        EXPECT_NEAR(probe.value("stream." + video + ".start_time").toDouble(), 0.5, 0.05);
+        EXPECT_NEAR(probe.value("format.duration").toDouble(), 3.0, 0.05);
+        EXPECT_EQ(CountedFrameOf(target, 0), 0);
+    }
+}
+
 }  // namespace
 }  // namespace fw::test
