@@ -90,8 +90,7 @@ TPreparedTask PrepareTask(TaskListModel& list, int row, engine::TAVProbe& prober
     if (task.OutputPath.isEmpty()) throw OptionsError(error.toStdString());
     task.OutputSuffix = "." + ext;
 
-    rec.ZoomMode =
-        overrides.ZoomMode.value_or(profileSettings.ReadString(section, "parazoom", "lbox"));
+    rec.ZoomMode = overrides.ZoomMode.value_or(StoredZoomMode(profileSettings, code));
 
     const TSourceFacts source = SourceFactsOf(prober);
     if (rec.HasCrop() && source.Width > 0 && source.Height > 0 &&

@@ -48,9 +48,8 @@ int TaskListModel::AddFiles(const QStringList& paths, engine::TFFmpegEncoder& en
     const IniFile settings = SettingsIni();
     const IniFile format = FormatIni();
     const int code = settings.ReadInteger("settings", "FormatCode", 1);
-    const QString section = FormatSection(code);
     const QString ext = ProfileFileExt(format, code);
-    const QString zoom = settings.ReadString(section, "parazoom", "lbox");
+    const QString zoom = StoredZoomMode(settings, code);
 
     int added = 0;
     for (int i = 0; i < paths.size(); ++i) {

@@ -111,7 +111,7 @@ constexpr std::array<TProfileField, kParamBoxCount> kFields{{
      .group = G::Video,
      .valueKey = "paraZoom",
      .stored = ZoomStored,
-     .defaultText = "full",
+     .defaultText = "lbox",
      .widgetName = "cmbZoom",
      .label = "Zoom:",
      .line = 2,
@@ -250,6 +250,12 @@ TStoredPairs StoredForChoice(const TProfileField& field, int row, const QString&
     TStoredPairs pairs{{key, *value}};
     if (field.alsoStores) pairs += field.alsoStores(text, profile);
     return pairs;
+}
+
+QString StoredZoomMode(const IniFile& settings, int code) {
+    const TProfileField& zoom = FieldOf(TParamBox::Zoom);
+    return settings.ReadString(FormatSection(code), QLatin1String(zoom.valueKey),
+                               QLatin1String(zoom.defaultText));
 }
 
 }  // namespace fw

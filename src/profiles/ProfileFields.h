@@ -19,6 +19,8 @@
 
 namespace fw {
 
+class IniFile;
+
 struct TFormatProfile;
 
 // The ten boxes of the parameter panel, one per field, in the order the
@@ -93,6 +95,10 @@ const TProfileField& FieldOf(TParamBox box);
 // The field of a list key or a value key, in any letter case; null when none.
 const TProfileField* FieldOfListKey(const QString& listKey);
 const TProfileField* FieldOfValueKey(const QString& valueKey);
+
+// The zoom mode stored for a profile ("paraZoom"), or the one default that
+// both the settings dialog shows and a conversion uses when none is stored.
+QString StoredZoomMode(const IniFile& settings, int code);
 
 // What a save stores for one field: its value key with the stored value (none
 // when the choice stores nothing), then the keys the choice brings with it.

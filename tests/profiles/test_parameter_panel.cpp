@@ -345,10 +345,11 @@ TEST_F(ParameterPanelTest, FillingTakesEveryItemAndTheGroupRuleDecidesWhatIsEnab
 }
 
 TEST_F(ParameterPanelTest, ShowAndSwitchModesRestoreTheStoredChoices) {
-    // Nothing stored: row 0 everywhere, zoom "full".
+    // Nothing stored: row 0 everywhere, and the zoom a conversion then uses,
+    // letterbox.
     Show(103);
     EXPECT_EQ(Box(TParamBox::VideoSize).text, "640x360");
-    EXPECT_EQ(Box(TParamBox::Zoom).current, 0);
+    EXPECT_EQ(Box(TParamBox::Zoom).current, 1);
     EXPECT_EQ(Box(TParamBox::AudioEncoder).text, "aac");
 
     Store(103, {{"iVideoSize", "-1"},
@@ -449,7 +450,7 @@ TEST_F(ParameterPanelTest, ASaveMapsDisplayNamesAndCarriesItsSideEffects) {
     EXPECT_EQ(Value(pairs, "paraBitExact"), "TRUE");
     EXPECT_EQ(Value(pairs, "paraGop"), "250");
     EXPECT_EQ(Value(pairs, "paraCoder"), "0");
-    EXPECT_EQ(Value(pairs, "paraZoom"), "full");
+    EXPECT_EQ(Value(pairs, "paraZoom"), "lbox");  // what the dialog showed, and a run would use
     EXPECT_EQ(Value(pairs, "paraVolume"), "256");
     EXPECT_EQ(Value(pairs, "paraChannel"), "2");
     EXPECT_EQ(Value(pairs, "paraAudioEncoder"), "libfaac");
