@@ -90,9 +90,10 @@ TPreparedTask PrepareTask(TaskListModel& list, int row, engine::TAVProbe& prober
         overrides.ZoomMode.value_or(profileSettings.ReadString(section, "parazoom", "lbox"));
 
     const TSourceFacts source = SourceFactsOf(prober);
+    // Margins are summed wide: two large ones would wrap around in an int.
     if (rec.HasCrop() && source.Width > 0 && source.Height > 0 &&
-        (rec.CropLeft + rec.CropRight >= source.Width ||
-         rec.CropTop + rec.CropBottom >= source.Height))
+        (int64_t(rec.CropLeft) + rec.CropRight >= source.Width ||
+         int64_t(rec.CropTop) + rec.CropBottom >= source.Height))
         throw OptionsError("The crop margins leave no picture.");
 
     task.Output.FileName = task.OutputPath;

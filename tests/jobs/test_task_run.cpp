@@ -138,6 +138,35 @@ TEST(RunStart, ANameThatIsNotUtf8KeepsItsBytes) {
               QFile::encodeName(f.out) + "/lat\xe9_(new).swf");
 }
 
+// Margins as wide as the picture, or so large that their sum would not fit
+// an int, refuse the row with the reason; smaller ones register.
+TEST(RunStart, CropMarginsThatLeaveNoPictureRefuseTheRow) {
+    RunFixture f;
+    ASSERT_EQ(f.list.AddFiles({f.Clip("a.mp4")}, f.encoder, f.prompts), 1);  // 160x120
+    constexpr int32_t kHuge = 2147483646;
+    struct Case {
+        int32_t top, left, bottom, right;
+        bool refused;
+    };
+    for (const Case& c : {Case{0, 80, 0, 80, true}, Case{60, 0, 60, 0, true},
+                          Case{kHuge, kHuge, kHuge, kHuge, true}, Case{0, kHuge, 0, 2, true},
+                          Case{10, 10, 10, 10, false}}) {
+        SCOPED_TRACE(std::to_string(c.top) + "," + std::to_string(c.left) + "," +
+                     std::to_string(c.bottom) + "," + std::to_string(c.right));
+        TlvFilesRecord& rec = f.list.Row(0).Record;
+        rec.CropTop = c.top;
+        rec.CropLeft = c.left;
+        rec.CropBottom = c.bottom;
+        rec.CropRight = c.right;
+        const TRunStart run = StartRun(f.list, f.encoder, f.prompts);
+        EXPECT_EQ(run.Started, !c.refused);
+        if (c.refused) {
+            ASSERT_EQ(run.RefusedRows.size(), 1);
+            EXPECT_EQ(run.RefusedRows[0].second, "The crop margins leave no picture.");
+        }
+    }
+}
+
 TEST(RunStart, NothingCheckedOnlyWarns) {
     RunFixture f;
     ASSERT_EQ(f.list.AddFiles({f.Clip("a.mp4")}, f.encoder, f.prompts), 1);
