@@ -1,5 +1,6 @@
 #include "jobs/ConversionRun.h"
 
+#include "effects/FrameHook.h"
 #include "engine/AVProbe.h"
 #include "engine/Encoder.h"
 #include "engine/FFmpegException.h"
@@ -95,6 +96,11 @@ TPreparedTask PrepareTask(TaskListModel& list, int row, engine::TAVProbe& prober
         (int64_t(rec.CropLeft) + rec.CropRight >= source.Width ||
          int64_t(rec.CropTop) + rec.CropBottom >= source.Height))
         throw OptionsError("The crop margins leave no picture.");
+
+    // A picture that cannot be loaded fails the row now, not as a conversion
+    // that leaves the watermark out.
+    if (QString why; !effects::ItemPicturesLoad(FrameEffectsOf(rec), &why))
+        throw OptionsError(why.toStdString());
 
     task.Output.FileName = task.OutputPath;
     if (rec.HasCrop()) {
