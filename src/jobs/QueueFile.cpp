@@ -183,6 +183,14 @@ QJsonObject RowToJson(const TTaskRow& row) {
 
 // ---------------------------------------------------------------- reading
 
+// No file name, key or text of a queue holds a NUL: the system would read a
+// name only up to it ("clip.mp4\u0000/etc/passwd" opens clip.mp4), so a text
+// with one is damage, not a value.
+bool HasNul(const QString& text) {
+    return text.contains(QChar(0));
+}
+const char* const kNulText = "holds a NUL character";
+
 // Reads one JSON object's members by type and range; the first fault is kept
 // with the place it was found ("rows[2].cropTop").
 class TReader {
@@ -210,7 +218,9 @@ class TReader {
             return;
         }
         if (!o_.value(key).isString()) return Fail(key, "is not a text");
-        *out = o_.value(key).toString();
+        const QString text = o_.value(key).toString();
+        if (HasNul(text)) return Fail(key, kNulText);
+        *out = text;
     }
     void Bool(const QString& key, bool* out) {
         if (!Has(key)) return;
@@ -328,6 +338,8 @@ void ReadSection(TReader& r, const QString& key, QList<QPair<QString, QString>>*
     const QJsonObject section = r.Object(key);
     for (auto it = section.begin(); r.Ok() && it != section.end(); ++it) {
         if (!it.value().isString()) return r.Fail(key + "." + it.key(), "is not a text");
+        if (HasNul(it.key()) || HasNul(it.value().toString()))
+            return r.Fail(key + "." + it.key(), kNulText);
         pairs->append({it.key(), it.value().toString()});
     }
 }

@@ -175,6 +175,23 @@ TEST(QueueFile, AnythingButAQueueOfThisVersionIsRefusedWithThePlace) {
          "\"rows[0].watermarks[0].startSecond\" is after \"endSecond\""},
         {"rows not a list", edited([](QJsonObject& o) { o["rows"] = 3; }),
          "\"rows\" is not a list"},
+        // A name with a NUL would be read by the system only up to it.
+        {"a NUL in a source", edited([&](QJsonObject& o) {
+             row(o, "source", QString("/m/a.mp4") + QChar(0) + "/etc/passwd");
+         }),
+         "\"rows[0].source\" holds a NUL character"},
+        {"a NUL in a picture file",
+         edited([&](QJsonObject& o) { item(o, "imageFile", QString("/p/logo.bmp") + QChar(0)); }),
+         "\"rows[0].watermarks[0].imageFile\" holds a NUL character"},
+        {"a NUL in the output folder",
+         edited([](QJsonObject& o) { o["outputFolder"] = QString("/out") + QChar(0) + "x"; }),
+         "\"outputFolder\" holds a NUL character"},
+        {"a NUL in a stored choice", edited([](QJsonObject& o) {
+             o["profile"] = QJsonObject{
+                 {"code", 102},
+                 {"choices", QJsonObject{{"paraVideoSize", QString("1x1") + QChar(0)}}}};
+         }),
+         "\"profile.choices.paraVideoSize\" holds a NUL character"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
