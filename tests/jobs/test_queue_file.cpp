@@ -318,3 +318,35 @@ TEST(QueueKeeper, OneCopyKeepsTheListAndAnUnreadableFileIsSetAside) {
         EXPECT_EQ(ReadText(folder + aside), damaged);
     }
 }
+
+// The window keeps a list as long as a queue may be in a file it can read
+// back at the next start; a list longer than that is not written (the file
+// keeps the last list that fits), and a file with more rows is refused.
+TEST(QueueKeeper, ListsUpToTheRowBoundAreKeptReadablyAndLongerOnesAreRefused) {
+    test::AppEnv env;
+    const QString folder = env.dir.File("state");
+    QDir().mkpath(folder);
+    TTaskRow row = EditedRow("/media/videos/holidays/2019/a rather long clip name.mp4");
+    row.Record.WaterMarks.clear();
+    TaskListModel list;
+    for (int i = 0; i < kMaxQueueRows; ++i) list.AppendRow(row);
+    TQueueKeeper keeper(folder);
+    ASSERT_TRUE(keeper.Acquire());
+    QString error;
+    ASSERT_TRUE(keeper.Keep(list, &error)) << error.toStdString();
+    TQueue read;
+    ASSERT_TRUE(ReadQueueFile(keeper.Path(), &read, &error)) << error.toStdString();
+    EXPECT_EQ(read.Rows.size(), kMaxQueueRows);
+
+    list.AppendRow(row);
+    EXPECT_FALSE(keeper.Keep(list, &error));
+    EXPECT_EQ(error, "The queue could not be written to " + keeper.Path() +
+                         ": it has 100001 rows; a queue holds at most 100000");
+    ASSERT_TRUE(ReadQueueFile(keeper.Path(), &read, &error)) << error.toStdString();
+
+    QByteArray json = R"({"format": "framewright-queue", "version": 1, "rows": [)";
+    for (int i = 0; i <= kMaxQueueRows; ++i) json += i ? R"(,{"source":"a"})" : R"({"source":"a"})";
+    json += "]}";
+    EXPECT_FALSE(QueueFromJson(json, &read, &error));
+    EXPECT_EQ(error, "it has 100001 rows; a queue holds at most 100000");
+}
