@@ -37,6 +37,7 @@
 #include <unistd.h>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -214,75 +215,65 @@ QString SkipReason(const QStringList& skipped, const QString& path) {
     return "cannot be added";
 }
 
-int RunConvert(const ConvertArgs& args) {
-    FileCommand c;
-    auto& [session, prompts, encoder, list, failures] = c;
-    if (!session.Ready()) return kExitFailed;
-    TBatchProgress batch;
-    QElapsedTimer clock;
-    ConvertReport report(args.progress == "json", ::isatty(STDOUT_FILENO), batch, clock);
-
-    TRunOverrides overrides;
-    QTemporaryDir profileFolder;  // the queue's profile, for the length of the run
-    if (!args.queue.empty()) {
-        TQueue queue;
-        QString error;
-        if (!ReadQueueFile(FileNameArg(args.queue), &queue, &error)) {
-            std::fprintf(stderr, "%s\n", Shown(error).constData());
-            return kExitUsage;
-        }
-        PrepareReopenedRows(queue.Rows);
-        ReplaceRows(list, queue.Rows);
-        overrides = QueueRunOverrides(queue, profileFolder.path(), &error);
-        if (!error.isEmpty()) {
-            std::fprintf(stderr, "%s\n", Shown(error).constData());
-            return kExitFailed;
-        }
-        if (!args.edits.outputDir.empty()) overrides.OutputDir = OverridesOf(args.edits).OutputDir;
-        if (list.CheckedCount() == 0) {
-            std::fprintf(stderr, "the queue has no file left to convert\n");
-            return kExitConverted;
-        }
-    } else {
-        if (const QString missing = MissingProfileText(args.edits); !missing.isEmpty()) {
-            std::fprintf(stderr, "%s\n", Shown(missing).constData());
-            return kExitUsage;
-        }
-        QStringList skipped;
-        list.AddFiles(ToPaths(args.files), encoder, prompts, &skipped, OutputFolderOf(args.edits));
-        for (const QString& line : skipped)
-            std::fprintf(stderr, "skipped: %s\n", Shown(line).constData());
-        for (const QString& path : ToPaths(args.files))
-            if (list.IndexOfCaption(path) < 0 && args.progress == "json")
-                report.Failed(path, SkipReason(skipped, path));
-        failures += skipped.size();
-        for (int i = 0; i < list.Count(); ++i) {
-            QString error;
-            if (!args.edits.ApplyTo(list.Row(i).Record, &error)) {
-                std::fprintf(stderr, "%s\n", Shown(error).constData());
-                return kExitUsage;
-            }
-        }
-        if (list.IsEmpty()) {
-            std::fprintf(stderr, "no file to convert\n");
-            return kExitFailed;
-        }
-        overrides = OverridesOf(args.edits);
+// Lists the queue's rows with its profile and folder. 0 to go on, otherwise
+// the exit code (-1: nothing left to convert).
+int ListQueue(const ConvertArgs& args, TaskListModel& list, const QString& profileFolder,
+              TRunOverrides* overrides) {
+    TQueue queue;
+    QString error;
+    if (!ReadQueueFile(FileNameArg(args.queue), &queue, &error)) {
+        std::fprintf(stderr, "%s\n", Shown(error).constData());
+        return kExitUsage;
     }
+    PrepareReopenedRows(queue.Rows);
+    ReplaceRows(list, queue.Rows);
+    *overrides = QueueRunOverrides(queue, profileFolder, &error);
+    if (!error.isEmpty()) {
+        std::fprintf(stderr, "%s\n", Shown(error).constData());
+        return kExitFailed;
+    }
+    if (!args.edits.outputDir.empty()) overrides->OutputDir = OverridesOf(args.edits).OutputDir;
+    if (list.CheckedCount() == 0) {
+        std::fprintf(stderr, "the queue has no file left to convert\n");
+        return -1;
+    }
+    return 0;
+}
 
-    const TRunStart run = StartRun(list, encoder, prompts, overrides);
-    for (const auto& [row, reason] : run.RefusedRows) report.Failed(list.Row(row).Caption, reason);
-    failures += run.RefusedRows.size();
-    if (!run.Started) return kExitFailed;
-    const int simultaneous =
-        ChooseSimultaneous(args.jobs.empty()     ? SimultaneousSetting(SettingsIni())
-                           : args.jobs == "auto" ? kSimultaneousAutomatic
-                                                 : std::stoi(args.jobs),
-                           run.Loads, ThisMachine());
-    if (simultaneous > 1)
-        std::fprintf(stderr, "converting %lld files, %d at a time\n",
-                     static_cast<long long>(run.TaskToRow.size()), simultaneous);
+// Lists the command's files with its edits. 0 to go on, otherwise the exit code.
+int ListFiles(const ConvertArgs& args, FileCommand& c, ConvertReport& report, bool json,
+              TRunOverrides* overrides) {
+    if (const QString missing = MissingProfileText(args.edits); !missing.isEmpty()) {
+        std::fprintf(stderr, "%s\n", Shown(missing).constData());
+        return kExitUsage;
+    }
+    QStringList skipped;
+    c.list.AddFiles(ToPaths(args.files), c.encoder, c.prompts, &skipped,
+                    OutputFolderOf(args.edits));
+    for (const QString& line : skipped)
+        std::fprintf(stderr, "skipped: %s\n", Shown(line).constData());
+    for (const QString& path : ToPaths(args.files))
+        if (c.list.IndexOfCaption(path) < 0 && json) report.Failed(path, SkipReason(skipped, path));
+    c.failures += skipped.size();
+    for (int i = 0; i < c.list.Count(); ++i) {
+        QString error;
+        if (!args.edits.ApplyTo(c.list.Row(i).Record, &error)) {
+            std::fprintf(stderr, "%s\n", Shown(error).constData());
+            return kExitUsage;
+        }
+    }
+    if (c.list.IsEmpty()) {
+        std::fprintf(stderr, "no file to convert\n");
+        return kExitFailed;
+    }
+    *overrides = OverridesOf(args.edits);
+    return 0;
+}
 
+// Runs the registered tasks to their end, reporting each; returns how many failed.
+int RunTasks(FileCommand& c, const TRunStart& run, int simultaneous, ConvertReport& report,
+             TBatchProgress& batch, QElapsedTimer& clock, std::function<void()>* stopRun) {
+    auto& [session, prompts, encoder, list, failures] = c;
     // What the per-frame hook draws, per task; nothing changes during the run.
     TConversionSession effects(list, run);
     effects.Attach(encoder);
@@ -318,15 +309,56 @@ int RunConvert(const ConvertArgs& args) {
                       t.ErrorText.isEmpty() ? QString("stopped") : t.ErrorText,
                       !t.Failed && stopped);
     };
-
-    // Ctrl+C, a kill or a closed terminal stop the batch; the engine removes
-    // the partial output of every task it was on.
-    StopSignals stopSignals([&] {
+    // The engine removes the partial output of every task it was on.
+    *stopRun = [&] {
         stopped = true;
         encoder.StopTasks(false);
-    });
+    };
     encoder.StartTask(simultaneous);
     QCoreApplication::exec();
+    *stopRun = nullptr;
+    return failures;
+}
+
+int RunConvert(const ConvertArgs& args) {
+    // Ctrl+C, a kill or a closed terminal stop the batch, also while its
+    // files are still being read and probed.
+    std::function<void()> stopRun;
+    StopSignals stopSignals([&] {
+        if (stopRun) stopRun();
+    });
+    FileCommand c;
+    auto& [session, prompts, encoder, list, failures] = c;
+    if (!session.Ready()) return kExitFailed;
+    TBatchProgress batch;
+    QElapsedTimer clock;
+    const bool json = args.progress == "json";
+    ConvertReport report(json, ::isatty(STDOUT_FILENO), batch, clock);
+
+    TRunOverrides overrides;
+    QTemporaryDir profileFolder;  // the queue's profile, for the length of the run
+    const int listed = args.queue.empty() ? ListFiles(args, c, report, json, &overrides)
+                                          : ListQueue(args, list, profileFolder.path(), &overrides);
+    if (listed != 0) return listed < 0 ? kExitConverted : listed;
+    if (stopSignals.Requested()) {
+        for (int row = 0; row < list.Count(); ++row)
+            if (list.Row(row).Checked) report.Failed(list.Row(row).Caption, "stopped", true);
+        return kExitInterrupted;
+    }
+
+    const TRunStart run = StartRun(list, encoder, prompts, overrides);
+    for (const auto& [row, reason] : run.RefusedRows) report.Failed(list.Row(row).Caption, reason);
+    failures += run.RefusedRows.size();
+    if (!run.Started) return kExitFailed;
+    const int simultaneous =
+        ChooseSimultaneous(args.jobs.empty()     ? SimultaneousSetting(SettingsIni())
+                           : args.jobs == "auto" ? kSimultaneousAutomatic
+                                                 : std::stoi(args.jobs),
+                           run.Loads, ThisMachine());
+    if (simultaneous > 1)
+        std::fprintf(stderr, "converting %lld files, %d at a time\n",
+                     static_cast<long long>(run.TaskToRow.size()), simultaneous);
+    RunTasks(c, run, simultaneous, report, batch, clock, &stopRun);
     if (stopSignals.Requested()) return kExitInterrupted;
     return failures == 0 ? kExitConverted : kExitFailed;
 }
