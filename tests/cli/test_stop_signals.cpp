@@ -80,8 +80,8 @@ TEST(StopSignals, SignalsTheRunWasStartedWithIgnoredStayIgnored) {
 TEST(StopSignals, ASignalWhileTheFilesAreReadStopsTheRunBeforeItStarts) {
     REQUIRE_CLI();
     SignalRun run;
-    const QString clip = fw::test::MakeClip(run.dir.File("clip.mp4"),
-                                            {.width = 160, .height = 120, .seconds = 1});
+    const QString clip =
+        fw::test::MakeClip(run.dir.File("clip.mp4"), {.width = 160, .height = 120, .seconds = 1});
     // Enough files that probing them takes a while.
     constexpr int kFiles = 300;
     QStringList args{"convert", "--progress", "json", "--output-dir", run.out};
