@@ -1,5 +1,6 @@
 #include "jobs/Snapshot.h"
 
+#include "engine/MemoryNeeds.h"
 #include "engine/OutputFile.h"
 #include "jobs/OutputPath.h"
 #include "platform/FileNames.h"
@@ -121,8 +122,9 @@ QImage StretchedPicture(const QImage& full, QSize size) {
 }
 
 QImage DisplayedPicture(const QImage& upright, QSize displaySize) {
-    if (displaySize.isEmpty() || displaySize == upright.size()) return upright;
-    return StretchedPicture(upright, displaySize);
+    const QSize size = engine::SnapshotPictureSize(upright.size(), displaySize);
+    if (size.isEmpty() || size == upright.size()) return upright;
+    return StretchedPicture(upright, size);
 }
 
 QStringList SaveSnapshot(const QImage& full, const QImage& small, const QString& folderIn,
