@@ -12,12 +12,12 @@ TEST(SnapshotMemory, TheSavedSizeKeepsTheShapeWithinFourTimesTheLongSide) {
         QSize picture, display, saved;
     };
     const Case cases[] = {
-        {{720, 576}, {1024, 576}, {1024, 576}},     // 16:9 PAL: as shown
-        {{1280, 720}, {1280, 720}, {1280, 720}},    // square pixels
-        {{1280, 720}, {}, {1280, 720}},             // no display size known
-        {{1280, 720}, {326400, 720}, {5120, 11}},   // 255:1
-        {{160, 120}, {160, 30000}, {3, 640}},       // tall: the same bound
-        {{1280, 720}, {5120, 720}, {5120, 720}},    // 4:1 exactly: kept
+        {{720, 576}, {1024, 576}, {1024, 576}},       // 16:9 PAL: as shown
+        {{1280, 720}, {1280, 720}, {1280, 720}},      // square pixels
+        {{1280, 720}, {}, {1280, 720}},               // no display size known
+        {{1280, 720}, {326400, 720}, {5120, 11}},     // 255:1
+        {{160, 120}, {160, 30000}, {3, 640}},         // tall: the same bound
+        {{1280, 720}, {5120, 720}, {5120, 720}},      // 4:1 exactly: kept
         {{1280, 720}, {2147483647, 720}, {5120, 1}},  // never an empty picture
     };
     for (const Case& c : cases) {
