@@ -16,6 +16,7 @@
 #include "jobs/ConversionRun.h"
 #include "jobs/ConversionSession.h"
 #include "jobs/OptionsText.h"
+#include "jobs/OutputPath.h"
 #include "jobs/QueueFile.h"
 #include "jobs/TaskList.h"
 #include "jobs/TimeTexts.h"
@@ -73,11 +74,28 @@ QString OutputFolderOf(const FileEdits& e) {
     return QDir::cleanPath(QDir::current().absoluteFilePath(FileNameArg(e.outputDir)));
 }
 
-TRunOverrides OverridesOf(const FileEdits& e) {
+// The folder a run without --output-dir writes into: "OutPutDir", or, when
+// that cannot be made, the default folder for this run only (said on
+// stderr). The command line never stores a folder: `options` changes
+// nothing, and a conversion leaves the setting to the window.
+QString StoredRunFolder(bool dryRun) {
+    QString notice;
+    const QString folder = RunOutputFolder(!dryRun, &notice);
+    if (!notice.isEmpty()) std::fprintf(stderr, "warning: %s\n", Shown(notice).constData());
+    return folder;
+}
+
+// The folder the files of the command go to: --output-dir, else as above.
+QString RunFolderOf(const FileEdits& e, bool dryRun) {
+    return e.outputDir.empty() ? StoredRunFolder(dryRun) : OutputFolderOf(e);
+}
+
+TRunOverrides OverridesOf(const FileEdits& e, const QString& folder, bool dryRun) {
     TRunOverrides o;
     if (e.profile >= 0) o.FormatCode = e.profile;
     if (!e.zoom.empty()) o.ZoomMode = QString::fromStdString(e.zoom);
-    if (!e.outputDir.empty()) o.OutputDir = OutputFolderOf(e);
+    o.OutputDir = folder;
+    o.DryRun = dryRun;
     return o;
 }
 
@@ -94,9 +112,9 @@ QString MissingProfileText(const FileEdits& e) {
 // Adds the files to a task list and applies the edits to every row. Files
 // that cannot be added are reported on stderr and counted in *failures.
 bool FillTaskList(const ConvertArgs& args, engine::TFFmpegEncoder& encoder, IPrompts& prompts,
-                  TaskListModel& list, int* failures) {
+                  TaskListModel& list, const QString& folder, int* failures) {
     QStringList skipped;
-    list.AddFiles(ToPaths(args.files), encoder, prompts, &skipped, OutputFolderOf(args.edits));
+    list.AddFiles(ToPaths(args.files), encoder, prompts, &skipped, folder);
     for (const QString& line : skipped)
         std::fprintf(stderr, "skipped: %s\n", Shown(line).constData());
     *failures += skipped.size();
@@ -119,14 +137,16 @@ struct FileCommand {
     TaskListModel list;
     int failures = 0;
 
-    // 0 when the files are listed, otherwise the exit code.
-    int Start(const ConvertArgs& args) {
+    // 0 when the files are listed, otherwise the exit code; *folder: where
+    // the outputs go.
+    int Start(const ConvertArgs& args, QString* folder) {
         if (!session.Ready()) return kExitFailure;
         if (const QString missing = MissingProfileText(args.edits); !missing.isEmpty()) {
             std::fprintf(stderr, "%s\n", Shown(missing).constData());
             return kExitUsage;
         }
-        return FillTaskList(args, encoder, prompts, list, &failures) ? 0 : 2;
+        *folder = RunFolderOf(args.edits, true);
+        return FillTaskList(args, encoder, prompts, list, *folder, &failures) ? 0 : 2;
     }
 };
 
@@ -232,7 +252,10 @@ int ListQueue(const ConvertArgs& args, TaskListModel& list, const QString& profi
         std::fprintf(stderr, "%s\n", Shown(error).constData());
         return kExitFailed;
     }
-    if (!args.edits.outputDir.empty()) overrides->OutputDir = OverridesOf(args.edits).OutputDir;
+    if (!args.edits.outputDir.empty())
+        overrides->OutputDir = OutputFolderOf(args.edits);
+    else if (!overrides->OutputDir)
+        overrides->OutputDir = StoredRunFolder(false);
     if (list.CheckedCount() == 0) {
         std::fprintf(stderr, "the queue has no file left to convert\n");
         return -1;
@@ -247,9 +270,9 @@ int ListFiles(const ConvertArgs& args, FileCommand& c, ConvertReport& report, bo
         std::fprintf(stderr, "%s\n", Shown(missing).constData());
         return kExitUsage;
     }
+    const QString folder = RunFolderOf(args.edits, false);
     QStringList skipped;
-    c.list.AddFiles(ToPaths(args.files), c.encoder, c.prompts, &skipped,
-                    OutputFolderOf(args.edits));
+    c.list.AddFiles(ToPaths(args.files), c.encoder, c.prompts, &skipped, folder);
     for (const QString& line : skipped)
         std::fprintf(stderr, "skipped: %s\n", Shown(line).constData());
     for (const QString& path : ToPaths(args.files))
@@ -266,7 +289,7 @@ int ListFiles(const ConvertArgs& args, FileCommand& c, ConvertReport& report, bo
         std::fprintf(stderr, "no file to convert\n");
         return kExitFailed;
     }
-    *overrides = OverridesOf(args.edits);
+    *overrides = OverridesOf(args.edits, folder, false);
     return 0;
 }
 
@@ -365,9 +388,10 @@ int RunConvert(const ConvertArgs& args) {
 
 int RunOptions(const ConvertArgs& args) {
     FileCommand c;
-    if (const int code = c.Start(args)) return code;
+    QString folder;
+    if (const int code = c.Start(args, &folder)) return code;
     auto& [session, prompts, encoder, list, failures] = c;
-    const TRunOverrides overrides = OverridesOf(args.edits);
+    const TRunOverrides overrides = OverridesOf(args.edits, folder, true);
     QStringList outputs;  // the names a convert of the same files would write
     for (int row = 0; row < list.Count(); ++row) {
         try {

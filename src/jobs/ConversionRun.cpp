@@ -81,9 +81,10 @@ TPreparedTask PrepareTask(TaskListModel& list, int row, engine::TAVProbe& prober
                                .toStdString());
     QString error;
     task.OutputPath =
-        overrides.OutputDir
-            ? BuildOutputPathIn(*overrides.OutputDir, r.Caption, "." + ext, &error, taken)
-            : BuildOutputPath(r.Caption, "." + ext, prompts, taken, &error);
+        !overrides.OutputDir ? BuildOutputPath(r.Caption, "." + ext, prompts, taken, &error)
+        : overrides.DryRun
+            ? UniqueOutputPath(*overrides.OutputDir, r.Caption, "." + ext, taken, &error)
+            : BuildOutputPathIn(*overrides.OutputDir, r.Caption, "." + ext, &error, taken);
     if (task.OutputPath.isEmpty()) throw OptionsError(error.toStdString());
     task.OutputSuffix = "." + ext;
 

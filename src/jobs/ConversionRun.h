@@ -32,6 +32,9 @@ struct TRunOverrides {
     // profile a saved queue carries.
     std::optional<QString> ProfileSettingsFile;
     std::optional<QString> ProfileFormatFile;
+    // A run that only shows its records (framewright-cli options): the
+    // OutputDir is not made, the names are those a run would take there.
+    bool DryRun = false;
 };
 
 struct TPreparedTask {
