@@ -234,13 +234,8 @@ void ShowTaskEnd(const engine::TTerminateInfo& info, const TRunStart& run, TaskL
         info.OutputFileName.isEmpty() ? run.OutputPaths.value(info.TaskIndex) : info.OutputFileName;
 }
 
-bool CompletesBatch(bool lastTaskFinishedAndNoneStopped, const TRunStart& run,
-                    const TaskListModel& list) {
-    if (!lastTaskFinishedAndNoneStopped || run.TaskToRow.isEmpty()) return false;
-    int lastChecked = -1;
-    for (int i = 0; i < list.Count(); ++i)
-        if (list.Row(i).Checked) lastChecked = i;
-    return run.TaskToRow.last() == lastChecked;
+bool CompletesBatch(bool ranToItsEnd, const TRunStart& run) {
+    return ranToItsEnd && !run.TaskToRow.isEmpty();
 }
 
 }  // namespace fw
