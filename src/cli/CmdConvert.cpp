@@ -151,7 +151,8 @@ struct FileCommand {
 };
 
 // What convert prints on standard output: in text, one line per file
-// ("SOURCE -> OUTPUT" or "failed: SOURCE: reason") and, on a terminal, a
+// ("SOURCE -> OUTPUT", "failed: SOURCE: reason" or, for a file that could
+// not be listed, "skipped: SOURCE: reason") and, on a terminal, a
 // progress line; in JSON, one object per line and event (file, state,
 // percent, outputTime, speed, timeLeft, output, error) for scripts and
 // schedulers.
@@ -188,6 +189,11 @@ class ConvertReport {
             return Json(file, "done", output, {}, o);
         }
         Line(QString("%1 -> %2").arg(file, output));
+    }
+    // A file the list could not take, as the list names it ("SOURCE: reason");
+    // in JSON each such file is a failed object instead.
+    void Skipped(const QString& line) {
+        if (!json_) Line("skipped: " + line);
     }
     void Failed(const QString& file, const QString& reason, bool stopped = false) {
         if (json_) return Json(file, stopped ? "stopped" : "failed", {}, reason);
@@ -273,8 +279,7 @@ int ListFiles(const ConvertArgs& args, FileCommand& c, ConvertReport& report, bo
     const QString folder = RunFolderOf(args.edits, false);
     QStringList skipped;
     c.list.AddFiles(ToPaths(args.files), c.encoder, c.prompts, &skipped, folder);
-    for (const QString& line : skipped)
-        std::fprintf(stderr, "skipped: %s\n", Shown(line).constData());
+    for (const QString& line : skipped) report.Skipped(line);
     for (const QString& path : ToPaths(args.files))
         if (c.list.IndexOfCaption(path) < 0 && json) report.Failed(path, SkipReason(skipped, path));
     c.failures += skipped.size();

@@ -257,3 +257,19 @@ TEST(ConvertBatch, AnUnusableStoredFolderFallsBackForTheRunOnly) {
     EXPECT_EQ(Entries(fallback), QStringList{"clip_(new).mp4"});
     EXPECT_EQ(fw::test::ReadText(settings), before);
 }
+
+// In text, every file gets its line on standard output, one that cannot be
+// read too.
+TEST(ConvertBatch, TextModeGivesEveryFileALineOnStandardOutput) {
+    REQUIRE_CLI();
+    Workspace w;
+    const QString clip = w.Clip("clip.mp4", 1);
+    const QString junk = w.dir.File("junk.mp4");
+    fw::test::WriteText(junk, QByteArray(4096, 'x'));
+    const auto r = w.Run({"convert", junk, clip});
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << r.out.toStdString();
+    EXPECT_TRUE(lines[0].startsWith("skipped: " + junk + ": ")) << lines[0].toStdString();
+    EXPECT_EQ(lines[1], clip + " -> " + w.out + "/clip_(new).mp4");
+}
