@@ -1071,8 +1071,7 @@ void TfrmMain::CCAVCTerminate(const engine::TTerminateInfo& info) {
     if (info.TaskIndex < 0) {
         // The after-batch actions run once, after the last task has ended.
         const bool complete =
-            frmProgress_ &&
-            CompletesBatch(frmProgress_->Batch().LastTaskFinishedAndNoneStopped(), run_, tasks_);
+            frmProgress_ && CompletesBatch(frmProgress_->Batch().RanToItsEnd(), run_);
         EnableRunButtons();
         CCAVC->ClearTasks();
         if (complete && frmProgress_->ckOpen->isChecked())

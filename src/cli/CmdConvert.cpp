@@ -16,6 +16,7 @@
 #include "jobs/ConversionRun.h"
 #include "jobs/ConversionSession.h"
 #include "jobs/OptionsText.h"
+#include "jobs/OutputPath.h"
 #include "jobs/QueueFile.h"
 #include "jobs/TaskList.h"
 #include "jobs/TimeTexts.h"
@@ -37,6 +38,7 @@
 #include <unistd.h>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -72,11 +74,28 @@ QString OutputFolderOf(const FileEdits& e) {
     return QDir::cleanPath(QDir::current().absoluteFilePath(FileNameArg(e.outputDir)));
 }
 
-TRunOverrides OverridesOf(const FileEdits& e) {
+// The folder a run without --output-dir writes into: "OutPutDir", or, when
+// that cannot be made, the default folder for this run only (said on
+// stderr). The command line never stores a folder: `options` changes
+// nothing, and a conversion leaves the setting to the window.
+QString StoredRunFolder(bool dryRun) {
+    QString notice;
+    const QString folder = RunOutputFolder(!dryRun, &notice);
+    if (!notice.isEmpty()) std::fprintf(stderr, "warning: %s\n", Shown(notice).constData());
+    return folder;
+}
+
+// The folder the files of the command go to: --output-dir, else as above.
+QString RunFolderOf(const FileEdits& e, bool dryRun) {
+    return e.outputDir.empty() ? StoredRunFolder(dryRun) : OutputFolderOf(e);
+}
+
+TRunOverrides OverridesOf(const FileEdits& e, const QString& folder, bool dryRun) {
     TRunOverrides o;
     if (e.profile >= 0) o.FormatCode = e.profile;
     if (!e.zoom.empty()) o.ZoomMode = QString::fromStdString(e.zoom);
-    if (!e.outputDir.empty()) o.OutputDir = OutputFolderOf(e);
+    o.OutputDir = folder;
+    o.DryRun = dryRun;
     return o;
 }
 
@@ -93,9 +112,9 @@ QString MissingProfileText(const FileEdits& e) {
 // Adds the files to a task list and applies the edits to every row. Files
 // that cannot be added are reported on stderr and counted in *failures.
 bool FillTaskList(const ConvertArgs& args, engine::TFFmpegEncoder& encoder, IPrompts& prompts,
-                  TaskListModel& list, int* failures) {
+                  TaskListModel& list, const QString& folder, int* failures) {
     QStringList skipped;
-    list.AddFiles(ToPaths(args.files), encoder, prompts, &skipped, OutputFolderOf(args.edits));
+    list.AddFiles(ToPaths(args.files), encoder, prompts, &skipped, folder);
     for (const QString& line : skipped)
         std::fprintf(stderr, "skipped: %s\n", Shown(line).constData());
     *failures += skipped.size();
@@ -118,19 +137,22 @@ struct FileCommand {
     TaskListModel list;
     int failures = 0;
 
-    // 0 when the files are listed, otherwise the exit code.
-    int Start(const ConvertArgs& args) {
+    // 0 when the files are listed, otherwise the exit code; *folder: where
+    // the outputs go.
+    int Start(const ConvertArgs& args, QString* folder) {
         if (!session.Ready()) return kExitFailure;
         if (const QString missing = MissingProfileText(args.edits); !missing.isEmpty()) {
             std::fprintf(stderr, "%s\n", Shown(missing).constData());
             return kExitUsage;
         }
-        return FillTaskList(args, encoder, prompts, list, &failures) ? 0 : 2;
+        *folder = RunFolderOf(args.edits, true);
+        return FillTaskList(args, encoder, prompts, list, *folder, &failures) ? 0 : 2;
     }
 };
 
 // What convert prints on standard output: in text, one line per file
-// ("SOURCE -> OUTPUT" or "failed: SOURCE: reason") and, on a terminal, a
+// ("SOURCE -> OUTPUT", "failed: SOURCE: reason" or, for a file that could
+// not be listed, "skipped: SOURCE: reason") and, on a terminal, a
 // progress line; in JSON, one object per line and event (file, state,
 // percent, outputTime, speed, timeLeft, output, error) for scripts and
 // schedulers.
@@ -167,6 +189,11 @@ class ConvertReport {
             return Json(file, "done", output, {}, o);
         }
         Line(QString("%1 -> %2").arg(file, output));
+    }
+    // A file the list could not take, as the list names it ("SOURCE: reason");
+    // in JSON each such file is a failed object instead.
+    void Skipped(const QString& line) {
+        if (!json_) Line("skipped: " + line);
     }
     void Failed(const QString& file, const QString& reason, bool stopped = false) {
         if (json_) return Json(file, stopped ? "stopped" : "failed", {}, reason);
@@ -214,77 +241,67 @@ QString SkipReason(const QStringList& skipped, const QString& path) {
     return "cannot be added";
 }
 
-int RunConvert(const ConvertArgs& args) {
-    FileCommand c;
-    auto& [session, prompts, encoder, list, failures] = c;
-    if (!session.Ready()) return kExitFailed;
-    TBatchProgress batch;
-    QElapsedTimer clock;
-    ConvertReport report(args.progress == "json", ::isatty(STDOUT_FILENO), batch, clock);
-
-    TRunOverrides overrides;
-    QTemporaryDir profileFolder;  // the queue's profile, for the length of the run
-    if (!args.queue.empty()) {
-        TQueue queue;
-        QString error;
-        if (!ReadQueueFile(FileNameArg(args.queue), &queue, &error)) {
-            std::fprintf(stderr, "%s\n", Shown(error).constData());
-            return kExitUsage;
-        }
-        PrepareReopenedRows(queue.Rows);
-        ReplaceRows(list, queue.Rows);
-        overrides = QueueRunOverrides(queue, profileFolder.path(), &error);
-        if (!error.isEmpty()) {
-            std::fprintf(stderr, "%s\n", Shown(error).constData());
-            return kExitFailed;
-        }
-        if (!args.edits.outputDir.empty()) overrides.OutputDir = OverridesOf(args.edits).OutputDir;
-        if (list.CheckedCount() == 0) {
-            std::fprintf(stderr, "the queue has no file left to convert\n");
-            return kExitConverted;
-        }
-    } else {
-        if (const QString missing = MissingProfileText(args.edits); !missing.isEmpty()) {
-            std::fprintf(stderr, "%s\n", Shown(missing).constData());
-            return kExitUsage;
-        }
-        QStringList skipped;
-        list.AddFiles(ToPaths(args.files), encoder, prompts, &skipped, OutputFolderOf(args.edits));
-        for (const QString& line : skipped)
-            std::fprintf(stderr, "skipped: %s\n", Shown(line).constData());
-        for (const QString& path : ToPaths(args.files))
-            if (list.IndexOfCaption(path) < 0 && args.progress == "json")
-                report.Failed(path, SkipReason(skipped, path));
-        failures += skipped.size();
-        for (int i = 0; i < list.Count(); ++i) {
-            QString error;
-            if (!args.edits.ApplyTo(list.Row(i).Record, &error)) {
-                std::fprintf(stderr, "%s\n", Shown(error).constData());
-                return kExitUsage;
-            }
-        }
-        if (list.IsEmpty()) {
-            std::fprintf(stderr, "no file to convert\n");
-            return kExitFailed;
-        }
-        overrides = OverridesOf(args.edits);
+// Lists the queue's rows with its profile and folder. 0 to go on, otherwise
+// the exit code (-1: nothing left to convert).
+int ListQueue(const ConvertArgs& args, TaskListModel& list, const QString& profileFolder,
+              TRunOverrides* overrides) {
+    TQueue queue;
+    QString error;
+    if (!ReadQueueFile(FileNameArg(args.queue), &queue, &error)) {
+        std::fprintf(stderr, "%s\n", Shown(error).constData());
+        return kExitUsage;
     }
+    PrepareReopenedRows(queue.Rows);
+    ReplaceRows(list, queue.Rows);
+    *overrides = QueueRunOverrides(queue, profileFolder, &error);
+    if (!error.isEmpty()) {
+        std::fprintf(stderr, "%s\n", Shown(error).constData());
+        return kExitFailed;
+    }
+    if (!args.edits.outputDir.empty())
+        overrides->OutputDir = OutputFolderOf(args.edits);
+    else if (!overrides->OutputDir)
+        overrides->OutputDir = StoredRunFolder(false);
+    if (list.CheckedCount() == 0) {
+        std::fprintf(stderr, "the queue has no file left to convert\n");
+        return -1;
+    }
+    return 0;
+}
 
-    const TRunStart run = StartRun(list, encoder, prompts, overrides);
-    for (const QString& line : run.Warnings)
-        std::fprintf(stderr, "warning: %s\n", Shown(line).constData());
-    for (const auto& [row, reason] : run.RefusedRows) report.Failed(list.Row(row).Caption, reason);
-    failures += run.RefusedRows.size();
-    if (!run.Started) return kExitFailed;
-    const int simultaneous =
-        ChooseSimultaneous(args.jobs.empty()     ? SimultaneousSetting(SettingsIni())
-                           : args.jobs == "auto" ? kSimultaneousAutomatic
-                                                 : std::stoi(args.jobs),
-                           run.Loads, ThisMachine());
-    if (simultaneous > 1)
-        std::fprintf(stderr, "converting %lld files, %d at a time\n",
-                     static_cast<long long>(run.TaskToRow.size()), simultaneous);
+// Lists the command's files with its edits. 0 to go on, otherwise the exit code.
+int ListFiles(const ConvertArgs& args, FileCommand& c, ConvertReport& report, bool json,
+              TRunOverrides* overrides) {
+    if (const QString missing = MissingProfileText(args.edits); !missing.isEmpty()) {
+        std::fprintf(stderr, "%s\n", Shown(missing).constData());
+        return kExitUsage;
+    }
+    const QString folder = RunFolderOf(args.edits, false);
+    QStringList skipped;
+    c.list.AddFiles(ToPaths(args.files), c.encoder, c.prompts, &skipped, folder);
+    for (const QString& line : skipped) report.Skipped(line);
+    for (const QString& path : ToPaths(args.files))
+        if (c.list.IndexOfCaption(path) < 0 && json) report.Failed(path, SkipReason(skipped, path));
+    c.failures += skipped.size();
+    for (int i = 0; i < c.list.Count(); ++i) {
+        QString error;
+        if (!args.edits.ApplyTo(c.list.Row(i).Record, &error)) {
+            std::fprintf(stderr, "%s\n", Shown(error).constData());
+            return kExitUsage;
+        }
+    }
+    if (c.list.IsEmpty()) {
+        std::fprintf(stderr, "no file to convert\n");
+        return kExitFailed;
+    }
+    *overrides = OverridesOf(args.edits, folder, false);
+    return 0;
+}
 
+// Runs the registered tasks to their end, reporting each; returns how many failed.
+int RunTasks(FileCommand& c, const TRunStart& run, int simultaneous, ConvertReport& report,
+             TBatchProgress& batch, QElapsedTimer& clock, std::function<void()>* stopRun) {
+    auto& [session, prompts, encoder, list, failures] = c;
     // What the per-frame hook draws, per task; nothing changes during the run.
     TConversionSession effects(list, run);
     effects.Attach(encoder);
@@ -320,24 +337,68 @@ int RunConvert(const ConvertArgs& args) {
                       t.ErrorText.isEmpty() ? QString("stopped") : t.ErrorText,
                       !t.Failed && stopped);
     };
-
-    // Ctrl+C, a kill or a closed terminal stop the batch; the engine removes
-    // the partial output of every task it was on.
-    StopSignals stopSignals([&] {
+    // The engine removes the partial output of every task it was on.
+    *stopRun = [&] {
         stopped = true;
         encoder.StopTasks(false);
-    });
+    };
     encoder.StartTask(simultaneous);
     QCoreApplication::exec();
+    *stopRun = nullptr;
+    return failures;
+}
+
+int RunConvert(const ConvertArgs& args) {
+    // Ctrl+C, a kill or a closed terminal stop the batch, also while its
+    // files are still being read and probed.
+    std::function<void()> stopRun;
+    StopSignals stopSignals([&] {
+        if (stopRun) stopRun();
+    });
+    FileCommand c;
+    auto& [session, prompts, encoder, list, failures] = c;
+    if (!session.Ready()) return kExitFailed;
+    TBatchProgress batch;
+    QElapsedTimer clock;
+    const bool json = args.progress == "json";
+    ConvertReport report(json, ::isatty(STDOUT_FILENO), batch, clock);
+
+    TRunOverrides overrides;
+    QTemporaryDir profileFolder;  // the queue's profile, for the length of the run
+    const int listed = args.queue.empty() ? ListFiles(args, c, report, json, &overrides)
+                                          : ListQueue(args, list, profileFolder.path(), &overrides);
+    if (listed != 0) return listed < 0 ? kExitConverted : listed;
+    if (stopSignals.Requested()) {
+        for (int row = 0; row < list.Count(); ++row)
+            if (list.Row(row).Checked) report.Failed(list.Row(row).Caption, "stopped", true);
+        return kExitInterrupted;
+    }
+
+    const TRunStart run = StartRun(list, encoder, prompts, overrides);
+    for (const QString& line : run.Warnings)
+        std::fprintf(stderr, "warning: %s\n", Shown(line).constData());
+    for (const auto& [row, reason] : run.RefusedRows) report.Failed(list.Row(row).Caption, reason);
+    failures += run.RefusedRows.size();
+    if (!run.Started) return kExitFailed;
+    const int simultaneous =
+        ChooseSimultaneous(args.jobs.empty()     ? SimultaneousSetting(SettingsIni())
+                           : args.jobs == "auto" ? kSimultaneousAutomatic
+                                                 : std::stoi(args.jobs),
+                           run.Loads, ThisMachine());
+    if (simultaneous > 1)
+        std::fprintf(stderr, "converting %lld files, %d at a time\n",
+                     static_cast<long long>(run.TaskToRow.size()), simultaneous);
+    RunTasks(c, run, simultaneous, report, batch, clock, &stopRun);
     if (stopSignals.Requested()) return kExitInterrupted;
     return failures == 0 ? kExitConverted : kExitFailed;
 }
 
 int RunOptions(const ConvertArgs& args) {
     FileCommand c;
-    if (const int code = c.Start(args)) return code;
+    QString folder;
+    if (const int code = c.Start(args, &folder)) return code;
     auto& [session, prompts, encoder, list, failures] = c;
-    const TRunOverrides overrides = OverridesOf(args.edits);
+    const TRunOverrides overrides = OverridesOf(args.edits, folder, true);
     QStringList outputs;  // the names a convert of the same files would write
     QStringList warned;
     for (int row = 0; row < list.Count(); ++row) {

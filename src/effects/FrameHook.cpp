@@ -22,6 +22,16 @@ bool HookSwitchedOn(const TFrameEffects& fx) {
     return std::any_of(fx.WaterMarks.begin(), fx.WaterMarks.end(), HasContent);
 }
 
+bool ItemPicturesLoad(const TFrameEffects& fx, QString* error) {
+    for (const TWmRec& item : fx.WaterMarks) {
+        const TWmKindRules& kind = KindRules(item.Kind);
+        if (HasContent(item) && kind.DrawsPicture &&
+            LoadItemPicture(item.*kind.Content, error).isNull())
+            return false;
+    }
+    return true;
+}
+
 int64_t SourceTimeOf(int64_t frameTime, int64_t clockZeroInSource) {
     int64_t t = 0;
     if (!__builtin_add_overflow(frameTime, clockZeroInSource, &t)) return t;

@@ -32,6 +32,11 @@ struct TFrameEffects {
 // blank text, is skipped; the items after it are drawn all the same.
 bool HookSwitchedOn(const TFrameEffects& fx);
 
+// Whether every picture file the items draw can be loaded; otherwise false
+// with the reason, which names the first file that cannot. A run asks before
+// it starts a task: a task would otherwise convert without the picture.
+bool ItemPicturesLoad(const TFrameEffects& fx, QString* error);
+
 // "Field=value" lines, one per field that differs from a new task's value, e.g.
 // "Brightness=300", "WaterMarks[0].Text=Hello". Colours as RRGGBB, flags 1/0.
 QString DescribeEffects(const TFrameEffects& fx);

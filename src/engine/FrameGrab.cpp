@@ -3,6 +3,7 @@
 #include "engine/FrameImage.h"
 #include "engine/MediaInput.h"
 #include "engine/MemoryNeeds.h"
+#include "engine/PictureShape.h"
 #include "engine/SeekPoint.h"
 #include "platform/Memory.h"
 
@@ -30,9 +31,14 @@ bool GrabFrameAt(const QString& file, int64_t micros, QImage* bgrFrame, QString*
     if (!dec.Open(st, &opts, err)) return false;
     // Refused before the picture is decoded when it cannot fit.
     const AVCodecContext* dc = dec.Context();
+    // The upright picture, as the snapshot is saved from it.
+    const TPictureShape shape = PictureShapeOf(st);
+    const QSize saved =
+        SnapshotPictureSize(QSize(shape.Width(), shape.Height()), shape.DisplaySize());
     if (const QString refusal = platform::MemoryRefusal(
             QString("A snapshot of a %1x%2 picture").arg(dc->width).arg(dc->height),
-            SnapshotMemory(PictureBytes(dc->width, dc->height, dc->pix_fmt), dc->width, dc->height),
+            SnapshotMemory(PictureBytes(dc->width, dc->height, dc->pix_fmt), shape.Width(),
+                           shape.Height(), saved),
             platform::AvailableMemory());
         !refusal.isEmpty()) {
         *err = refusal;

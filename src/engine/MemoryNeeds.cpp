@@ -1,6 +1,7 @@
 #include "engine/MemoryNeeds.h"
 
 #include <algorithm>
+#include <cmath>
 
 extern "C" {
 #include <libavutil/imgutils.h>
@@ -34,8 +35,23 @@ int64_t ConversionMemory(const TConversionPictures& p) {
            p.HookedPixels * 3 * kHookPictures;
 }
 
-int64_t SnapshotMemory(int64_t decodedPicture, int width, int height) {
-    return kBase + decodedPicture * 2 + int64_t(std::max(0, width)) * std::max(0, height) * 3;
+QSize SnapshotPictureSize(QSize picture, QSize display) {
+    if (display.isEmpty() || picture.isEmpty()) return picture;
+    const double longest = std::max(display.width(), display.height());
+    const double bound = double(kMaxSnapshotStretch) * std::max(picture.width(), picture.height());
+    if (longest <= bound) return display;
+    const double scale = bound / longest;
+    return QSize(std::max(1, int(std::lround(display.width() * scale))),
+                 std::max(1, int(std::lround(display.height() * scale))));
+}
+
+int64_t SnapshotMemory(int64_t decodedPicture, int width, int height, QSize saved) {
+    const QSize picture(std::max(0, width), std::max(0, height));
+    if (saved.isEmpty()) saved = picture;
+    const int64_t pixels = int64_t(picture.width()) * picture.height();
+    const int64_t savedPixels = int64_t(saved.width()) * saved.height();
+    const int64_t stretched = saved != picture ? savedPixels * (4 + 3) : 0;
+    return kBase + decodedPicture * 2 + pixels * 3 + stretched + savedPixels * 3;
 }
 
 }  // namespace fw::engine

@@ -155,9 +155,9 @@ QString TimeLeftLabelText(const TBatchProgress& batch, int64_t nowMs) {
     return left ? LeftClock(*left) + " (" + speed + ")" : speed;
 }
 
-bool TBatchProgress::LastTaskFinishedAndNoneStopped() const {
-    if (tasks_.isEmpty() || State(int(tasks_.size()) - 1) != TTaskState::Finished) return false;
-    return CountOf(TTaskState::Stopped) == 0;
+bool TBatchProgress::RanToItsEnd() const {
+    return !tasks_.isEmpty() &&
+           CountOf(TTaskState::Finished) + CountOf(TTaskState::Failed) == tasks_.size();
 }
 
 }  // namespace fw

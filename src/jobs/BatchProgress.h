@@ -64,10 +64,12 @@ class TBatchProgress {
     // Both, for a progress line: "2.4x  0:03:12 left" (empty parts left out).
     QString SpeedAndTimeLeftText(int64_t nowMs) const;
 
-    // The after-batch rule: the batch is complete when its last task
-    // converted to its end and no task was stopped (a cancelled batch never
-    // completes, even when its last task happened to end first).
-    bool LastTaskFinishedAndNoneStopped() const;
+    // The after-batch rule: the batch ran to its end when every task ended
+    // and none was stopped, whatever each one's result (a failed task,
+    // wherever it sits, does not keep the actions from running; a
+    // cancelled batch never runs them, even when its last task happened to
+    // end first).
+    bool RanToItsEnd() const;
 
   private:
     struct TTask {

@@ -1,5 +1,6 @@
 #include "jobs/ConversionRun.h"
 
+#include "effects/FrameHook.h"
 #include "engine/AVProbe.h"
 #include "engine/Encoder.h"
 #include "engine/FFmpegException.h"
@@ -84,19 +85,26 @@ TPreparedTask PrepareTask(TaskListModel& list, int row, engine::TAVProbe& prober
                                .toStdString());
     QString error;
     task.OutputPath =
-        overrides.OutputDir
-            ? BuildOutputPathIn(*overrides.OutputDir, r.Caption, "." + ext, &error, taken)
-            : BuildOutputPath(r.Caption, "." + ext, prompts, taken, &error);
+        !overrides.OutputDir ? BuildOutputPath(r.Caption, "." + ext, prompts, taken, &error)
+        : overrides.DryRun
+            ? UniqueOutputPath(*overrides.OutputDir, r.Caption, "." + ext, taken, &error)
+            : BuildOutputPathIn(*overrides.OutputDir, r.Caption, "." + ext, &error, taken);
     if (task.OutputPath.isEmpty()) throw OptionsError(error.toStdString());
     task.OutputSuffix = "." + ext;
 
     rec.ZoomMode = overrides.ZoomMode.value_or(StoredZoomMode(profileSettings, code));
 
     const TSourceFacts source = SourceFactsOf(prober);
+    // Margins are summed wide: two large ones would wrap around in an int.
     if (rec.HasCrop() && source.Width > 0 && source.Height > 0 &&
-        (rec.CropLeft + rec.CropRight >= source.Width ||
-         rec.CropTop + rec.CropBottom >= source.Height))
+        (int64_t(rec.CropLeft) + rec.CropRight >= source.Width ||
+         int64_t(rec.CropTop) + rec.CropBottom >= source.Height))
         throw OptionsError("The crop margins leave no picture.");
+
+    // A picture that cannot be loaded fails the row now, not as a conversion
+    // that leaves the watermark out.
+    if (QString why; !effects::ItemPicturesLoad(FrameEffectsOf(rec), &why))
+        throw OptionsError(why.toStdString());
 
     task.Output.FileName = task.OutputPath;
     if (rec.HasCrop()) {
@@ -231,13 +239,8 @@ void ShowTaskEnd(const engine::TTerminateInfo& info, const TRunStart& run, TaskL
         info.OutputFileName.isEmpty() ? run.OutputPaths.value(info.TaskIndex) : info.OutputFileName;
 }
 
-bool CompletesBatch(bool lastTaskFinishedAndNoneStopped, const TRunStart& run,
-                    const TaskListModel& list) {
-    if (!lastTaskFinishedAndNoneStopped || run.TaskToRow.isEmpty()) return false;
-    int lastChecked = -1;
-    for (int i = 0; i < list.Count(); ++i)
-        if (list.Row(i).Checked) lastChecked = i;
-    return run.TaskToRow.last() == lastChecked;
+bool CompletesBatch(bool ranToItsEnd, const TRunStart& run) {
+    return ranToItsEnd && !run.TaskToRow.isEmpty();
 }
 
 }  // namespace fw

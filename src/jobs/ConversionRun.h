@@ -32,6 +32,9 @@ struct TRunOverrides {
     // profile a saved queue carries.
     std::optional<QString> ProfileSettingsFile;
     std::optional<QString> ProfileFormatFile;
+    // A run that only shows its records (framewright-cli options): the
+    // OutputDir is not made, the names are those a run would take there.
+    bool DryRun = false;
 };
 
 struct TPreparedTask {
@@ -96,11 +99,10 @@ QString ShortenedFileName(const QString& caption);        // 50 characters at mo
 // keeps its last percentage.
 void ShowTaskEnd(const engine::TTerminateInfo& info, const TRunStart& run, TaskListModel& list);
 
-// At the end of the batch: true when the after-batch actions run. The last
-// registered task converted to its end, no task was stopped, and that task's
-// row is the last checked row (a refused last row means the batch did not
-// complete).
-bool CompletesBatch(bool lastTaskFinishedAndNoneStopped, const TRunStart& run,
-                    const TaskListModel& list);
+// At the end of the batch: true when the after-batch actions run, once:
+// tasks were registered and the batch ran to its end
+// (TBatchProgress::RanToItsEnd), whatever their results and whatever rows
+// were refused at the start.
+bool CompletesBatch(bool ranToItsEnd, const TRunStart& run);
 
 }  // namespace fw

@@ -24,6 +24,16 @@ bool MakeFolder(const QString& folder) {
     return platform::MakeFolders(folder);
 }
 
+// Whether MakeFolder would succeed, making nothing: the folder exists, or
+// its nearest existing parent is a folder this process may write in.
+bool CouldMakeFolder(const QString& folder) {
+    if (!folder.startsWith(QLatin1Char('/'))) return false;
+    QString path = QDir::cleanPath(folder);
+    while (!QFileInfo::exists(path)) path = QFileInfo(path).path();
+    const QFileInfo existing(path);
+    return existing.isDir() && (path == QDir::cleanPath(folder) || existing.isWritable());
+}
+
 QString BaseName(const QString& sourcePath) {
     QString name = QFileInfo(sourcePath).fileName();
     const int dot = int(name.lastIndexOf(QLatin1Char('.')));
@@ -71,6 +81,18 @@ QString PrepareStoredFolder(const QString& key, IPrompts& prompts) {
                        MsgIcon::Warning, MsgButtons::Ok);
     QDir().mkpath(fallback);
     SettingsIni().WriteString(kSettings, key, fallback);
+    return fallback;
+}
+
+QString RunOutputFolder(bool create, QString* notice) {
+    const QString stored = StoredOutputFolder();
+    const QString folder = platform::ResolveFolder(stored);
+    if (create ? MakeFolder(folder) : CouldMakeFolder(folder)) return folder;
+    const QString fallback = platform::DefaultFolderPath();
+    *notice = QStringLiteral(
+                  "The output folder %1 cannot be created; the files go to %2 for this run "
+                  "only (the stored folder is unchanged)")
+                  .arg(stored, fallback);
     return fallback;
 }
 

@@ -45,6 +45,15 @@ QString BuildOutputPath(const QString& sourcePath, const QString& suffix, IPromp
 // and returned instead.
 QString PrepareStoredFolder(const QString& key, IPrompts& prompts);
 
+// The output folder of a command-line run that names none: "OutPutDir" when
+// it is a folder that exists or can be made (with `create`, it is made now;
+// without, as for a run that only shows what it would do, nothing is made
+// and the folder counts when its nearest existing parent is writable).
+// Otherwise the default folder ($HOME/framewright) for this run only, and
+// *notice says so. Unlike PrepareStoredFolder nothing is stored: the
+// settings file stays as the user left it.
+QString RunOutputFolder(bool create, QString* notice);
+
 // The same name in a folder the caller chose (the command line's
 // --output-dir): the folder is created when missing; when it cannot be, the
 // result is empty and *error says why. Nothing falls back or is stored.

@@ -24,10 +24,21 @@ namespace fw {
 namespace {
 
 const QString kFormatName = QStringLiteral("framewright-queue");
-// A queue is a list of file names and numbers; anything near this size is not one.
-constexpr qint64 kMaxQueueBytes = 64 << 20;
+// A queue is a list of file names and numbers: kMaxQueueRows rows, each
+// with a few watermark items, fit well below this size; anything near it
+// is not a queue.
+constexpr qint64 kMaxQueueBytes = qint64(128) << 20;
 // Integers travel as JSON numbers, exact up to 2^53.
 constexpr int64_t kMaxExact = int64_t(1) << 53;
+
+// Why a queue of `rows` rows written in `bytes` is too large to read; empty
+// when it is not. The reader and the writer both ask.
+QString TooLargeText(qint64 rows, qint64 bytes) {
+    if (rows > kMaxQueueRows)
+        return QString("it has %1 rows; a queue holds at most %2").arg(rows).arg(kMaxQueueRows);
+    if (bytes > kMaxQueueBytes) return "it is far too large for a queue";
+    return {};
+}
 
 const char* StateName(TRowOutcome outcome) {
     switch (outcome) {
@@ -183,6 +194,14 @@ QJsonObject RowToJson(const TTaskRow& row) {
 
 // ---------------------------------------------------------------- reading
 
+// No file name, key or text of a queue holds a NUL: the system would read a
+// name only up to it ("clip.mp4\u0000/etc/passwd" opens clip.mp4), so a text
+// with one is damage, not a value.
+bool HasNul(const QString& text) {
+    return text.contains(QChar(0));
+}
+const char* const kNulText = "holds a NUL character";
+
 // Reads one JSON object's members by type and range; the first fault is kept
 // with the place it was found ("rows[2].cropTop").
 class TReader {
@@ -210,7 +229,9 @@ class TReader {
             return;
         }
         if (!o_.value(key).isString()) return Fail(key, "is not a text");
-        *out = o_.value(key).toString();
+        const QString text = o_.value(key).toString();
+        if (HasNul(text)) return Fail(key, kNulText);
+        *out = text;
     }
     void Bool(const QString& key, bool* out) {
         if (!Has(key)) return;
@@ -328,6 +349,8 @@ void ReadSection(TReader& r, const QString& key, QList<QPair<QString, QString>>*
     const QJsonObject section = r.Object(key);
     for (auto it = section.begin(); r.Ok() && it != section.end(); ++it) {
         if (!it.value().isString()) return r.Fail(key + "." + it.key(), "is not a text");
+        if (HasNul(it.key()) || HasNul(it.value().toString()))
+            return r.Fail(key + "." + it.key(), kNulText);
         pairs->append({it.key(), it.value().toString()});
     }
 }
@@ -362,7 +385,8 @@ QByteArray QueueToJson(const TQueue& queue) {
     }
     root.insert("outputFolder", queue.OutputFolder);
     root.insert("rows", rows);
-    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+    // Compact: indented, a long list would be several times the size.
+    return QJsonDocument(root).toJson(QJsonDocument::Compact);
 }
 
 bool QueueFromJson(const QByteArray& json, TQueue* queue, QString* error) {
@@ -400,6 +424,10 @@ bool QueueFromJson(const QByteArray& json, TQueue* queue, QString* error) {
     }
     r.Text("outputFolder", &q.OutputFolder);
     const QJsonArray rows = r.Array("rows");
+    if (const QString tooLarge = TooLargeText(rows.size(), 0); !tooLarge.isEmpty()) {
+        *error = tooLarge;
+        return false;
+    }
     for (int i = 0; r.Ok() && i < rows.size(); ++i) {
         TTaskRow row;
         ReadRow(rows[i], QString("rows[%1]").arg(i), &row, error);
@@ -412,12 +440,16 @@ bool QueueFromJson(const QByteArray& json, TQueue* queue, QString* error) {
 }
 
 bool WriteQueueFile(const QString& path, const TQueue& queue, QString* error) {
+    QString why = TooLargeText(queue.Rows.size(), 0);
+    const QByteArray json = why.isEmpty() ? QueueToJson(queue) : QByteArray();
+    if (why.isEmpty()) why = TooLargeText(queue.Rows.size(), json.size());
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QueueToJson(queue)) < 0 || !file.commit()) {
-        *error = QString("The queue could not be written to %1: %2").arg(path, file.errorString());
-        return false;
-    }
-    return true;
+    if (why.isEmpty() &&
+        (!file.open(QIODevice::WriteOnly) || file.write(json) < 0 || !file.commit()))
+        why = file.errorString();
+    if (why.isEmpty()) return true;
+    *error = QString("The queue could not be written to %1: %2").arg(path, why);
+    return false;
 }
 
 bool ReadQueueFile(const QString& path, TQueue* queue, QString* error) {
@@ -428,8 +460,8 @@ bool ReadQueueFile(const QString& path, TQueue* queue, QString* error) {
         why = "it does not exist";
     else if (!info.isFile())
         why = "it is not a regular file";  // a pipe could keep the read waiting for ever
-    else if (info.size() > kMaxQueueBytes)
-        why = "it is far too large for a queue";
+    else if (!TooLargeText(0, info.size()).isEmpty())
+        why = TooLargeText(0, info.size());
     else if (!file.open(QIODevice::ReadOnly))
         why = file.errorString();
     else if (!QueueFromJson(file.readAll(), queue, &why)) {

@@ -24,6 +24,9 @@
 namespace fw {
 
 inline constexpr int kQueueVersion = 1;
+// The most rows a queue holds. The reader refuses a file with more, and the
+// writer refuses to write more, so every queue written can be read back.
+inline constexpr int kMaxQueueRows = 100'000;
 
 // A profile as the two files hold it: its code and the key/value lines of its
 // section ("formatInfo" + code) in the settings file and in the format file.
@@ -49,7 +52,8 @@ QByteArray QueueToJson(const TQueue& queue);
 bool QueueFromJson(const QByteArray& json, TQueue* queue, QString* error);
 
 // Written atomically (a temporary file renamed over the old one): a crash
-// leaves the old file or the new one, never a mix. False with the reason.
+// leaves the old file or the new one, never a mix. False with the reason,
+// also for a queue the reader would refuse as too large.
 bool WriteQueueFile(const QString& path, const TQueue& queue, QString* error);
 // False with a message that names the file and says what is wrong.
 bool ReadQueueFile(const QString& path, TQueue* queue, QString* error);

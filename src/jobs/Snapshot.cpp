@@ -1,5 +1,6 @@
 #include "jobs/Snapshot.h"
 
+#include "engine/MemoryNeeds.h"
 #include "engine/OutputFile.h"
 #include "jobs/OutputPath.h"
 #include "platform/FileNames.h"
@@ -8,6 +9,7 @@
 #include "settings/GlobalUnit.h"
 #include "settings/IniFile.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -35,10 +37,41 @@ void Write(const QImage& picture, const QString& path, const char* format, int q
             QString("Cannot create file \"%1\". %2").arg(path, error).toStdString());
 }
 
+QString SystemErrorText(int err) {
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+bool WriteAll(int fd, const QByteArray& data, QString* error) {
+    for (qsizetype done = 0; done < data.size();) {
+        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            *error = SystemErrorText(n < 0 ? errno : EIO);
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool WritePicture(const QImage& picture, const QString& path, const char* format, int quality,
                   QString* error) {
+    // Encoded in memory first, then written with the system's calls, so a
+    // failed write is named by its own error ("No space left on device"):
+    // through a buffered QFile it became "Unknown error".
+    QByteArray encoded;
+    {
+        QBuffer buffer(&encoded);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, format);
+        writer.setQuality(quality);
+        if (!writer.write(picture)) {
+            *error = writer.errorString();
+            return false;
+        }
+    }
     const QString folder = QFileInfo(path).absolutePath();
     // Named like the conversions' temporaries, so a killed write's leftover
     // goes with the next one.
@@ -46,29 +79,19 @@ bool WritePicture(const QImage& picture, const QString& path, const char* format
     QByteArray temp = platform::EncodeFileName(engine::TemporaryOutputPrefix(path) + "XXXXXX");
     const int fd = ::mkstemp(temp.data());
     if (fd < 0) {
-        *error = QString::fromLocal8Bit(std::strerror(errno));
+        *error = SystemErrorText(errno);
         return false;
     }
     platform::GiveUsualPermissions(fd);
-    bool ok = false;
-    {
-        QFile file;
-        if (file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-            QImageWriter writer(&file, format);
-            writer.setQuality(quality);
-            ok = writer.write(picture) && file.flush();
-            if (!ok)
-                *error = writer.error() != QImageWriter::UnknownError ? writer.errorString()
-                                                                      : file.errorString();
-        } else {
-            ::close(fd);
-            *error = file.errorString();
-        }
+    bool ok = WriteAll(fd, encoded, error);
+    if (::close(fd) != 0 && ok) {
+        *error = SystemErrorText(errno);
+        ok = false;
     }
     // rename replaces whatever has the name, a link itself rather than the
     // file it points to.
     if (ok && ::rename(temp.constData(), platform::EncodeFileName(path).constData()) != 0) {
-        *error = QString::fromLocal8Bit(std::strerror(errno));
+        *error = SystemErrorText(errno);
         ok = false;
     }
     if (!ok) ::unlink(temp.constData());
@@ -99,8 +122,9 @@ QImage StretchedPicture(const QImage& full, QSize size) {
 }
 
 QImage DisplayedPicture(const QImage& upright, QSize displaySize) {
-    if (displaySize.isEmpty() || displaySize == upright.size()) return upright;
-    return StretchedPicture(upright, displaySize);
+    const QSize size = engine::SnapshotPictureSize(upright.size(), displaySize);
+    if (size.isEmpty() || size == upright.size()) return upright;
+    return StretchedPicture(upright, size);
 }
 
 QStringList SaveSnapshot(const QImage& full, const QImage& small, const QString& folderIn,

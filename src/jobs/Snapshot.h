@@ -36,7 +36,9 @@ QImage StretchedPicture(const QImage& full, QSize size);
 // The full picture of a snapshot: the upright picture in its proportions on
 // screen, stretched to `displaySize` when its pixels are not square (a
 // 720x576 picture of 16:9 shape is saved as 1024x576); otherwise (or with
-// an empty size) the picture as it is.
+// an empty size) the picture as it is. A stretch past four times the
+// picture's long side is held there, its shape kept
+// (engine::SnapshotPictureSize).
 QImage DisplayedPicture(const QImage& upright, QSize displaySize);
 
 inline constexpr const char* kSnapshotFullBmp = "Snapshot_full.bmp";

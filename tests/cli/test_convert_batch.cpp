@@ -2,6 +2,7 @@
 // (--progress json), a saved queue (--queue) and its exit codes, run as a
 // script would run them.
 #include "cli/CliTestSupport.h"
+#include "common/AppTestEnv.h"
 #include "common/TestSupport.h"
 #include "settings/IniFile.h"
 
@@ -226,4 +227,49 @@ TEST(ConvertBatch, AQueueRunsWithItsOwnProfileAndEdits) {
     EXPECT_EQ(refused.exitCode, 2);
     EXPECT_TRUE(refused.err.contains("The queue " + queue + " cannot be read: it is not JSON"))
         << refused.err.toStdString();
+}
+
+// A stored output folder that cannot be made (its disk is not mounted, here
+// a file stands where a parent folder should be): options shows the default
+// folder and makes nothing; convert writes there for this run and says so.
+// Neither stores the default folder in place of the user's.
+TEST(ConvertBatch, AnUnusableStoredFolderFallsBackForTheRunOnly) {
+    REQUIRE_CLI();
+    Workspace w;
+    const QString clip = w.Clip("clip.mp4", 1);
+    fw::test::WriteText(w.dir.File("unmounted"), "a file, not a folder");
+    const QString settings = w.dir.File("config/orvextarnwellconverter.ini");
+    fw::test::WriteText(settings, "[settings]\nFormatCode=102\nOutPutDir=" +
+                                      w.dir.File("unmounted/videos").toUtf8() + "\n");
+    const QByteArray before = fw::test::ReadText(settings);
+    const QString fallback = w.dir.File("home/framewright");
+
+    auto r = w.Run({"options", clip});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("FileName=" + fallback + "/clip_(new).mp4")) << r.out.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(fallback));
+    EXPECT_EQ(fw::test::ReadText(settings), before);
+
+    r = w.Run({"convert", clip});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("the files go to " + fallback + " for this run only"))
+        << r.err.toStdString();
+    EXPECT_EQ(Entries(fallback), QStringList{"clip_(new).mp4"});
+    EXPECT_EQ(fw::test::ReadText(settings), before);
+}
+
+// In text, every file gets its line on standard output, one that cannot be
+// read too.
+TEST(ConvertBatch, TextModeGivesEveryFileALineOnStandardOutput) {
+    REQUIRE_CLI();
+    Workspace w;
+    const QString clip = w.Clip("clip.mp4", 1);
+    const QString junk = w.dir.File("junk.mp4");
+    fw::test::WriteText(junk, QByteArray(4096, 'x'));
+    const auto r = w.Run({"convert", junk, clip});
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << r.out.toStdString();
+    EXPECT_TRUE(lines[0].startsWith("skipped: " + junk + ": ")) << lines[0].toStdString();
+    EXPECT_EQ(lines[1], clip + " -> " + w.out + "/clip_(new).mp4");
 }

@@ -183,6 +183,27 @@ TEST_P(RealWorldPicture, ProbeConvertAndSnapshotSeeItUprightAndInProportion) {
     EXPECT_EQ(CornerColours(picture), c.corners);
 }
 
+// A pixel aspect of 255:1 would make a snapshot of a small clip hundreds of
+// times as wide as the clip: it keeps its shape on screen but is held to four
+// times the picture's long side.
+TEST(HostilePixelAspect, ASnapshotIsHeldToFourTimesThePicturesLongSide) {
+    REQUIRE_CLI();
+    TempDir dir;
+    const QString clip = MakeMarkedClip(
+        dir.File("wide.mp4"), {.width = 160, .height = 120, .sar = "255/1", .audio = false});
+    const QString snap = dir.File("snap.bmp");
+    QDir().mkpath(dir.File("config"));
+    const auto r =
+        RunProgram(Cli(), {"snapshot", clip, "--time", "0.5", "-o", snap}, 60000,
+                   {"XDG_CONFIG_HOME=" + dir.File("config"), "HOME=" + dir.File("home")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    // Shown at least 100 times as wide as high (the encoder may lower the
+    // ratio it stores), so a few rows high.
+    const QImage picture(snap);
+    EXPECT_EQ(picture.width(), 640);
+    EXPECT_LE(picture.height(), 6);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cli, RealWorldPicture, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -231,7 +231,7 @@ TEST_F(BatchTest, AFailingFileInTheMiddleIsMarkedAndTheBatchGoesOn) {
         frm->mmoLog->toPlainText().contains(frm->Tasks().Row(1).Caption + ": failed: " + tip))
         << frm->mmoLog->toPlainText().toStdString();
     EXPECT_EQ(Outputs(), QStringList({"a_(new).mp4", "c_(new).mp4"}));
-    EXPECT_EQ(opened.size(), 1);  // the last checked row completed the batch
+    EXPECT_EQ(opened.size(), 1);  // the after-batch actions ran once
 
     // A task that fails while converting is shown the same way.
     engine::TTerminateInfo failed;
@@ -245,6 +245,26 @@ TEST_F(BatchTest, AFailingFileInTheMiddleIsMarkedAndTheBatchGoesOn) {
               "Cannot write the output file");
     EXPECT_TRUE(frm->mmoLog->toPlainText().endsWith(frm->Tasks().Row(0).Caption +
                                                     ": failed: Cannot write the output file"));
+}
+
+// Where a failure sits does not decide the after-batch actions: with the
+// last row failing they run once, as with a failure in the middle.
+TEST_F(BatchTest, AFailingLastFileStillRunsTheAfterBatchActionsOnce) {
+    const QString a = Clip("a.mp4", 1.0);
+    const QString broken = Clip("broken.mp4", 1.0);
+    StartWindow();
+    frm->AddFiles({a, broken});
+    ASSERT_EQ(frm->Tasks().Count(), 2);
+    {
+        QFile f(broken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray(4096, '\x5a'));
+    }
+    PressStart([](TfrmProgress& w) { w.ckShutDown->setChecked(true); });
+    EXPECT_EQ(frm->Tasks().Row(1).Progress, "Failed");
+    EXPECT_EQ(Outputs(), QStringList{"a_(new).mp4"});
+    EXPECT_EQ(opened, QStringList({dir.File("out")}));
+    EXPECT_EQ(power.calls, 1);
 }
 
 TEST_F(BatchTest, WhenNoRowCanBeRegisteredTheUserIsTold) {

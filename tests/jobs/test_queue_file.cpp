@@ -175,6 +175,23 @@ TEST(QueueFile, AnythingButAQueueOfThisVersionIsRefusedWithThePlace) {
          "\"rows[0].watermarks[0].startSecond\" is after \"endSecond\""},
         {"rows not a list", edited([](QJsonObject& o) { o["rows"] = 3; }),
          "\"rows\" is not a list"},
+        // A name with a NUL would be read by the system only up to it.
+        {"a NUL in a source", edited([&](QJsonObject& o) {
+             row(o, "source", QString("/m/a.mp4") + QChar(0) + "/etc/passwd");
+         }),
+         "\"rows[0].source\" holds a NUL character"},
+        {"a NUL in a picture file",
+         edited([&](QJsonObject& o) { item(o, "imageFile", QString("/p/logo.bmp") + QChar(0)); }),
+         "\"rows[0].watermarks[0].imageFile\" holds a NUL character"},
+        {"a NUL in the output folder",
+         edited([](QJsonObject& o) { o["outputFolder"] = QString("/out") + QChar(0) + "x"; }),
+         "\"outputFolder\" holds a NUL character"},
+        {"a NUL in a stored choice", edited([](QJsonObject& o) {
+             o["profile"] = QJsonObject{
+                 {"code", 102},
+                 {"choices", QJsonObject{{"paraVideoSize", QString("1x1") + QChar(0)}}}};
+         }),
+         "\"profile.choices.paraVideoSize\" holds a NUL character"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -300,4 +317,36 @@ TEST(QueueKeeper, OneCopyKeepsTheListAndAnUnreadableFileIsSetAside) {
         ASSERT_TRUE(keeper.Keep(list, &error));
         EXPECT_EQ(ReadText(folder + aside), damaged);
     }
+}
+
+// The window keeps a list as long as a queue may be in a file it can read
+// back at the next start; a list longer than that is not written (the file
+// keeps the last list that fits), and a file with more rows is refused.
+TEST(QueueKeeper, ListsUpToTheRowBoundAreKeptReadablyAndLongerOnesAreRefused) {
+    test::AppEnv env;
+    const QString folder = env.dir.File("state");
+    QDir().mkpath(folder);
+    TTaskRow row = EditedRow("/media/videos/holidays/2019/a rather long clip name.mp4");
+    row.Record.WaterMarks.clear();
+    TaskListModel list;
+    for (int i = 0; i < kMaxQueueRows; ++i) list.AppendRow(row);
+    TQueueKeeper keeper(folder);
+    ASSERT_TRUE(keeper.Acquire());
+    QString error;
+    ASSERT_TRUE(keeper.Keep(list, &error)) << error.toStdString();
+    TQueue read;
+    ASSERT_TRUE(ReadQueueFile(keeper.Path(), &read, &error)) << error.toStdString();
+    EXPECT_EQ(read.Rows.size(), kMaxQueueRows);
+
+    list.AppendRow(row);
+    EXPECT_FALSE(keeper.Keep(list, &error));
+    EXPECT_EQ(error, "The queue could not be written to " + keeper.Path() +
+                         ": it has 100001 rows; a queue holds at most 100000");
+    ASSERT_TRUE(ReadQueueFile(keeper.Path(), &read, &error)) << error.toStdString();
+
+    QByteArray json = R"({"format": "framewright-queue", "version": 1, "rows": [)";
+    for (int i = 0; i <= kMaxQueueRows; ++i) json += i ? R"(,{"source":"a"})" : R"({"source":"a"})";
+    json += "]}";
+    EXPECT_FALSE(QueueFromJson(json, &read, &error));
+    EXPECT_EQ(error, "it has 100001 rows; a queue holds at most 100000");
 }

@@ -64,11 +64,11 @@ TEST(ProgressTexts, PrioritySetting) {
     EXPECT_FALSE(PriorityFromSetting(7).has_value());
 }
 
-// The after-batch actions are decided once, at the end of the batch, from how
-// its tasks ended: with two at a time the last task may end before the others.
-TEST(AfterBatch, TheLastTaskFinishingCompletesTheBatchOnlyWhenNothingWasStopped) {
-    TaskListModel list = ListOf(3);
-    list.SetChecked(1, false);
+// The after-batch actions are decided once, at the end of the batch: they
+// run when every task ended and none was stopped, whatever their results and
+// wherever a failure sits; with two at a time the last task may end before
+// the others.
+TEST(AfterBatch, ActionsRunWhenTheBatchRanToItsEndWhateverTheResults) {
     TRunStart run;
     run.TaskToRow = {0, 2};
     struct Case {
@@ -80,23 +80,23 @@ TEST(AfterBatch, TheLastTaskFinishingCompletesTheBatchOnlyWhenNothingWasStopped)
         {"both finish", {End(0, true), End(1, true)}, true},
         {"the last ends first", {End(1, true), End(0, true)}, true},
         {"an earlier one fails", {End(0, false, true), End(1, true)}, true},
-        {"the last fails", {End(0, true), End(1, false, true)}, false},
+        {"the last fails", {End(0, true), End(1, false, true)}, true},
+        {"both fail", {End(0, false, true), End(1, false, true)}, true},
         {"cancelled after the last finished", {End(1, true), End(0, false)}, false},
+        {"cancelled before the last started", {End(0, true)}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TBatchProgress batch({1'000'000, 1'000'000}, 2, 0);
         for (const auto& e : c.ends) batch.Ended(e);
-        EXPECT_EQ(CompletesBatch(batch.LastTaskFinishedAndNoneStopped(), run, list), c.complete);
+        EXPECT_EQ(CompletesBatch(batch.RanToItsEnd(), run), c.complete);
     }
-    // The last checked row was refused at the start: the last registered task
-    // finishing does not complete the batch.
-    list.SetChecked(1, true);
-    run.TaskToRow = {0, 1};
-    run.RefusedRows = {{2, "cannot open"}};
-    EXPECT_FALSE(CompletesBatch(true, run, list));
-    list.SetChecked(2, false);  // the same run without that row completes
-    EXPECT_TRUE(CompletesBatch(true, run, list));
+    // A row refused at the start does not keep the actions from running;
+    // a batch with no task registered has nothing to run after.
+    run.RefusedRows = {{3, "cannot open"}};
+    EXPECT_TRUE(CompletesBatch(true, run));
+    run.TaskToRow.clear();
+    EXPECT_FALSE(CompletesBatch(true, run));
 }
 
 TEST(TaskList, RemoveSelectsTheRowThatTakesItsPlace) {

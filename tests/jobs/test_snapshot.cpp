@@ -12,6 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <stdexcept>
 
 namespace fw::test {
@@ -153,6 +158,27 @@ TEST_F(SnapshotTest, FileThatCannotBeWrittenStopsWithItsNameAndKeepsEarlierOnes)
     }
     EXPECT_TRUE(QFile::exists(folder + "/Snapshot_full.bmp"));
     EXPECT_FALSE(QFile::exists(folder + "/Snapshot_full.jpg"));
+}
+
+// A write the system refuses half way (a full disk, or here a file size
+// limit) is named by the system's own words, and leaves nothing behind.
+TEST_F(SnapshotTest, AFailedWriteSaysWhyAndLeavesNothing) {
+    const QString folder = env.dir.File("shots");
+    QDir().mkpath(folder);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const rlimit small{64 * 1024, old.rlim_max};
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    QString error;
+    const bool written =
+        WritePicture(Picture(Qt::blue), folder + "/" + kSnapshotFullBmp, "BMP", 100, &error);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(error, QString::fromLocal8Bit(std::strerror(EFBIG)));
+    EXPECT_TRUE(
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QThread>
 
 #include <atomic>
@@ -136,6 +137,69 @@ TEST(RunStart, ANameThatIsNotUtf8KeepsItsBytes) {
     ASSERT_TRUE(run.Started) << run.RefusedRows.value(0).second.toStdString();
     EXPECT_EQ(platform::EncodeFileName(run.OutputPaths[0]),
               QFile::encodeName(f.out) + "/lat\xe9_(new).swf");
+}
+
+// Margins as wide as the picture, or so large that their sum would not fit
+// an int, refuse the row with the reason; smaller ones register.
+TEST(RunStart, CropMarginsThatLeaveNoPictureRefuseTheRow) {
+    RunFixture f;
+    ASSERT_EQ(f.list.AddFiles({f.Clip("a.mp4")}, f.encoder, f.prompts), 1);  // 160x120
+    constexpr int32_t kHuge = 2147483646;
+    struct Case {
+        int32_t top, left, bottom, right;
+        bool refused;
+    };
+    for (const Case& c : {Case{0, 80, 0, 80, true}, Case{60, 0, 60, 0, true},
+                          Case{kHuge, kHuge, kHuge, kHuge, true}, Case{0, kHuge, 0, 2, true},
+                          Case{10, 10, 10, 10, false}}) {
+        SCOPED_TRACE(std::to_string(c.top) + "," + std::to_string(c.left) + "," +
+                     std::to_string(c.bottom) + "," + std::to_string(c.right));
+        TlvFilesRecord& rec = f.list.Row(0).Record;
+        rec.CropTop = c.top;
+        rec.CropLeft = c.left;
+        rec.CropBottom = c.bottom;
+        rec.CropRight = c.right;
+        const TRunStart run = StartRun(f.list, f.encoder, f.prompts);
+        EXPECT_EQ(run.Started, !c.refused);
+        if (c.refused) {
+            ASSERT_EQ(run.RefusedRows.size(), 1);
+            EXPECT_EQ(run.RefusedRows[0].second, "The crop margins leave no picture.");
+        }
+    }
+}
+
+// A watermark picture that cannot be loaded fails its row before it starts,
+// naming the file, instead of converting without the watermark; the other
+// rows still register.
+TEST(RunStart, AWatermarkPictureThatCannotBeLoadedRefusesItsRow) {
+    RunFixture f;
+    QImage logo(8, 8, QImage::Format_RGB888);
+    logo.fill(Qt::white);
+    const QString good = f.env.dir.File("logo.bmp");
+    ASSERT_TRUE(logo.save(good, "BMP"));
+    const QString notBmp = f.env.dir.File("notes.bmp");
+    test::WriteText(notBmp, "not a picture");
+    const QString gone = f.env.dir.File("gone.bmp");
+    ASSERT_EQ(
+        f.list.AddFiles({f.Clip("a.mp4"), f.Clip("b.mp4"), f.Clip("c.mp4")}, f.encoder, f.prompts),
+        3);
+    const QString pictures[] = {good, gone, notBmp};
+    for (int row = 0; row < 3; ++row) {
+        effects::TWmRec item;
+        item.Kind = effects::kImageItem;
+        item.ImageFile = pictures[row];
+        f.list.Row(row).Record.WaterMarks = {effects::TWmRec{}, item};  // after a blank text
+    }
+    const TRunStart run = StartRun(f.list, f.encoder, f.prompts);
+    EXPECT_EQ(run.TaskToRow, QList<int>{0});
+    ASSERT_EQ(run.RefusedRows.size(), 2);
+    EXPECT_EQ(run.RefusedRows[0].first, 1);
+    EXPECT_TRUE(run.RefusedRows[0].second.startsWith("Cannot open the picture file \"" + gone))
+        << run.RefusedRows[0].second.toStdString();
+    EXPECT_EQ(run.RefusedRows[1].first, 2);
+    EXPECT_TRUE(run.RefusedRows[1].second.contains(notBmp))
+        << run.RefusedRows[1].second.toStdString();
+    EXPECT_EQ(f.list.Row(1).Progress, "Failed");
 }
 
 TEST(RunStart, NothingCheckedOnlyWarns) {
