@@ -1207,10 +1207,13 @@ void Transcoder::MaybeReport(bool force) {
     lastReport_ = now;
     if (host_.WantsPreview() && lastPicture_->buf[0] && lastPicture_->width > 0) {
         QImage picture;
-        // The preview shows the picture in its proportions, as the player does.
+        // The preview shows the picture in its proportions, as the player does,
+        // held to the bound a snapshot of it has.
         const AVFrame* f = lastPicture_.get();
-        if (FrameToBgrImage(f, &picture, &previewSws_,
-                            DisplaySizeOf(f->width, f->height, f->sample_aspect_ratio))) {
+        if (FrameToBgrImage(
+                f, &picture, &previewSws_,
+                SnapshotPictureSize(QSize(f->width, f->height),
+                                    DisplaySizeOf(f->width, f->height, f->sample_aspect_ratio)))) {
             TPreviewInfo p;
             p.TaskIndex = task_;
             p.FrameBitmap = std::move(picture);
