@@ -104,7 +104,7 @@ struct Variant {
 const Variant kVariants[] = {
     {"Whole", {}},
     {"Trimmed", {"--trim-start", "0.5", "--trim-length", "3"}, 0.5, 3.0},
-    {"Cropped", {"--crop", "0,20,0,20"}, -1, 0, 0, 20, 0, 20},
+    {"Cropped", {"--crop", "10,10,10,10"}, -1, 0, 10, 10, 10, 10},
     {"Centered", {"--zoom", "center"}},
 };
 
@@ -140,7 +140,8 @@ struct KnownFault {
 
 // Profile groups of the table below (empty: any profile).
 const QList<int> kAny, kSwf{0}, kMpeg1{100}, kMpegPs{100, 101}, kAvi{104, 106, 107}, kAsf{105, 203},
-    kDv{108, 109}, kDvNtsc{108}, kDvPal{109}, kAtZero{0, 104, 106, 107, 108, 109};
+    kDv{108, 109}, kDvNtsc{108}, kDvPal{109}, kAtZero{0, 104, 106, 107, 108, 109},
+    kNearSquare{103, 107};
 
 const std::vector<KnownFault> kKnownFaults = {
     // DV
@@ -212,6 +213,9 @@ const std::vector<KnownFault> kKnownFaults = {
      "WMV/WMA: the sound starts 0.09 s and the picture 0.05 s after the file's start (the WMA "
      "encoder's delay stays in)"},
     // Picture shape
+    {"Wide64x45", "Cropped", kNearSquare, Check::PixelShape,
+     "a pixel aspect near 1:1 is written in place of 1:1: 4959:4960 for a 180x144 64:45 picture "
+     "cropped by 10 on every side"},
     {"Wide64x45", "Whole", kMpeg1, Check::Aspect,
      "MPEG-1 352x288: the letterbox pads of the 16:9 picture are rounded to 4 lines, leaving "
      "352x200 (1.76, 1.0% narrow)"},
