@@ -4,7 +4,8 @@
 //
 // - picture: black with a green box in its top left corner on every frame
 //   (so a frame of the source can be told from a frame a conversion made up)
-//   and a white full-picture flash for one frame at every whole second;
+//   and a white full-picture flash at every whole second, one frame long (two
+//   at 30 frames a second, so that no conversion to 25 can drop it);
 // - sound: a quiet 200 Hz hum all along (so the source's sound can be told
 //   from silence a conversion made up) and a loud 1 kHz beep of 40 ms at
 //   every whole second.
