@@ -29,6 +29,7 @@ extern "C" {
 #include <libavcodec/dv_profile.h>
 #include <libavfilter/buffersink.h>
 #include <libavfilter/buffersrc.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/intreadwrite.h>
 #include <libavutil/pixdesc.h>
 #include <libavutil/time.h>
@@ -83,8 +84,8 @@ struct OutStream {
     // none after it while the other streams go on.
     FramePtr beforeStart;
     int64_t sourceTime = 0;  // of the latest packet, microseconds from the file's start
-    // The last frame given to the filters, kept where the muxer needs the
-    // picture held to the sound's end.
+    // The last frame given to the filters, kept where the muxer needs
+    // pictures until the sound's end (its size and format).
     FramePtr lastFed;
     // What went in and what came out, for the check before the file counts.
     TStreamTally tally;
@@ -141,7 +142,8 @@ class Transcoder {
     bool Mux(OutStream& os, AVPacket* pkt);
     bool FinishStream(OutStream& os);
     bool ShowLastPicture(OutStream& os);
-    bool HoldLastPicture(OutStream& os);
+    bool FillAfterLastPicture(OutStream& os);
+    bool FillBeforeFirstPicture(OutStream& os, AVFrame* first);
     bool Drain();
     bool AllDone() const;
     bool ReadPacket(AVPacket* pkt, int* ret);
@@ -167,11 +169,11 @@ class Transcoder {
     bool seeked_ = false;          // reading began at a seek to the start time
     bool anyBeforeStart_ = false;  // frames were decoded before the start
     // Muxers that place frames by their order, not their time stamps (DV,
-    // AVI, SWF): a picture that starts late is started with the output, and
-    // where the sound travels inside the pictures' frames (DV, SWF) the last
-    // picture is held to the sound's end, or the sound would be cut off.
+    // AVI, SWF): black stands before a picture that starts late, and where
+    // the sound travels inside the pictures' frames (DV, SWF) black follows
+    // a picture that ends early, or the sound would be cut off.
     bool startPictureWithOutput_ = false;
-    bool holdPictureToSoundEnd_ = false;
+    bool fillPictureToSoundEnd_ = false;
     TOutputFile file_;  // declared before oc_: the muxer closes the file first
     OutputContextPtr oc_;
     const AVOutputFormat* format_ = nullptr;
@@ -349,7 +351,7 @@ bool Transcoder::CreateOutput() {
     const AVOutputFormat* fmt = format_;
     const QString muxer = QString::fromUtf8(fmt->name);
     startPictureWithOutput_ = muxer == "dv" || muxer == "avi" || muxer == "swf";
-    holdPictureToSoundEnd_ = muxer == "dv" || muxer == "swf";
+    fillPictureToSoundEnd_ = muxer == "dv" || muxer == "swf";
     // The muxer is named explicitly: the file it writes has no useful name
     // until it is complete.
     if (!file_.Create(finalName_, &error_)) return false;
@@ -825,7 +827,7 @@ bool Transcoder::Drain() {
             os->done = true;
         }
         if (others && !ShowLastPicture(*os)) return false;
-        if (holdPictureToSoundEnd_ && !HoldLastPicture(*os)) return false;
+        if (fillPictureToSoundEnd_ && !FillAfterLastPicture(*os)) return false;
         if (!FinishStream(*os)) return false;
     }
     return true;
@@ -847,9 +849,53 @@ bool Transcoder::ShowLastPicture(OutStream& os) {
     return ok;
 }
 
-// Where the sound travels inside the pictures' frames: the last picture
-// given to the filters lasts until the sound's end.
-bool Transcoder::HoldLastPicture(OutStream& os) {
+// A black picture of the same size and format as `like`; null where none
+// can be made.
+FramePtr BlackPictureLike(const AVFrame* like) {
+    FramePtr black(av_frame_alloc());
+    if (!black) return black;
+    black->format = like->format;
+    black->width = like->width;
+    black->height = like->height;
+    black->sample_aspect_ratio = like->sample_aspect_ratio;
+    black->color_range = like->color_range;
+    ptrdiff_t lines[4] = {0, 0, 0, 0};
+    if (av_frame_get_buffer(black.get(), 0) < 0) return nullptr;
+    for (int i = 0; i < 4; ++i) lines[i] = black->linesize[i];
+    if (av_image_fill_black(black->data, lines, AVPixelFormat(black->format), black->color_range,
+                            black->width, black->height) < 0)
+        return nullptr;
+    return black;
+}
+
+// A muxer that places pictures by their order would show a picture that
+// starts after the output's start too early: black stands before it. Where
+// no black picture can be made, the first picture itself is moved back.
+bool Transcoder::FillBeforeFirstPicture(OutStream& os, AVFrame* first) {
+    const int64_t start =
+        av_rescale_q(startT_ != kNoValue ? startT_ : 0, kMicros, os.in->time_base);
+    // A gap under a frame is the frame grid's, not a late start.
+    const int64_t frame = os.rate.Rate.num > 0 && os.rate.Rate.den > 0
+                              ? av_rescale_q(1, av_inv_q(os.rate.Rate), os.in->time_base)
+                              : 0;
+    if (first->pts == AV_NOPTS_VALUE || first->pts <= start + frame) return true;
+    FramePtr black = BlackPictureLike(first);
+    if (!black) {
+        first->pkt_duration += first->pts - start;
+        first->pts = start;
+        return true;
+    }
+    black->pts = start;
+    black->pkt_duration = first->pts - start;
+    ++os.inRange;
+    return DeliverVideo(os, black.get());
+}
+
+// Where the sound travels inside the pictures' frames, the pictures end at
+// the sound's last whole frame: a picture that ends before would cut the
+// sound off, so black follows it until then (the last picture itself, where
+// no black one can be made), and pictures past it would lack their sound.
+bool Transcoder::FillAfterLastPicture(OutStream& os) {
     if (os.copy || os.feedEnd == AV_NOPTS_VALUE || !FeedHooked(os)) return !Stopped();
     if (!os.lastFed || !os.lastFed->buf[0]) return true;
     int64_t soundEnd = kNoValue;
@@ -857,13 +903,25 @@ bool Transcoder::HoldLastPicture(OutStream& os) {
         if (s->type == AVMEDIA_TYPE_AUDIO && !s->tally.Kept.Empty())
             soundEnd = std::max(soundEnd, s->tally.Kept.End + outShift_);
     if (soundEnd == kNoValue) return true;
+    // Up to the last whole frame the sound fills: the muxer refuses a frame
+    // whose sound is short.
+    if (os.rate.Rate.num > 0 && os.rate.Rate.den > 0) {
+        const int64_t first = startT_ != kNoValue ? startT_ : 0;
+        const int64_t frames =
+            av_rescale_rnd(soundEnd - first, os.rate.Rate.num,
+                           int64_t(AV_TIME_BASE) * os.rate.Rate.den, AV_ROUND_DOWN);
+        soundEnd = first + av_rescale_rnd(frames, int64_t(AV_TIME_BASE) * os.rate.Rate.den,
+                                          os.rate.Rate.num, AV_ROUND_DOWN);
+    }
     const int64_t end = av_rescale_q(soundEnd, kMicros, os.in->time_base);
+    if (end < os.feedEnd) os.feedEnd = end;  // the pictures end where the sound does
     if (end <= os.feedEnd) return true;
-    AVFrame* frame = os.lastFed.get();
+    FramePtr black = BlackPictureLike(os.lastFed.get());
+    AVFrame* frame = black ? black.get() : os.lastFed.get();
     frame->pts = os.feedEnd;
     frame->pkt_duration = end - os.feedEnd;
     const bool ok = FeedVideo(os, frame, frame);
-    av_frame_unref(frame);
+    av_frame_unref(os.lastFed.get());
     return ok;
 }
 
@@ -949,15 +1007,8 @@ bool Transcoder::ProcessVideo(OutStream& os, AVFrame* frame) {
         return true;
     }
     if (os.beforeStart) av_frame_unref(os.beforeStart.get());
-    if (startPictureWithOutput_ && os.inRange == 0) {
-        // The first picture stands from the output's start.
-        const int64_t start =
-            av_rescale_q(startT_ != kNoValue ? startT_ : 0, kMicros, os.in->time_base);
-        if (frame->pts > start) {
-            frame->pkt_duration += frame->pts - start;
-            frame->pts = start;
-        }
-    }
+    if (startPictureWithOutput_ && os.inRange == 0 && !FillBeforeFirstPicture(os, frame))
+        return false;
     ++os.inRange;
     return DeliverVideo(os, frame);
 }
@@ -1037,7 +1088,7 @@ bool Transcoder::FeedVideo(OutStream& os, AVFrame* feed, const AVFrame* picture)
     if (duration <= 0)
         duration = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(os.rate.Rate), os.in->time_base));
     os.feedEnd = feed->pts + duration;
-    if (holdPictureToSoundEnd_ && feed != os.lastFed.get()) {
+    if (fillPictureToSoundEnd_ && feed != os.lastFed.get()) {
         if (!os.lastFed) os.lastFed.reset(av_frame_alloc());
         // Without a copy the picture is not held; the output check then says so.
         if (os.lastFed) {

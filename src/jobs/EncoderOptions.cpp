@@ -234,7 +234,9 @@ void ToFramePixels(TPixelAspect par, int W, int shownW, TOutputOptions& out, QSt
     if (size.size() != 2 || shownW <= 0) return;
     const int shownIw = size[0].toInt();
     const int ih = size[1].toInt();
-    const int iw = shownIw >= shownW ? W : std::clamp(EvenOf(double(shownIw) * W / shownW), 2, W);
+    // The nearest even width: here the shape matters, not a bound.
+    const int nearestEven = 2 * int(std::lround(double(shownIw) * W / shownW / 2.0));
+    const int iw = shownIw >= shownW ? W : std::clamp(nearestEven, 2, W);
     out.FrameSize = SizeText(iw, ih);
     const int g = std::gcd(iw * par.num, ih * par.den);
     out.AspectRatio = RatioText(iw * par.num / g, ih * par.den / g);

@@ -137,86 +137,47 @@ struct KnownFault {
     QList<int> profiles;
     Check check;
     const char* fault;
+    // The fault sits at the check's limit: on some runs the check holds.
+    bool sometimes = false;
 };
 
 // Profile groups of the table below (empty: any profile).
-const QList<int> kAny, kSwf{0}, kMpeg1{100}, kMpegPs{100, 101}, kAvi{104, 106, 107}, kAsf{105, 203},
-    kDv{108, 109}, kDvNtsc{108}, kDvPal{109}, kAtZero{0, 104, 106, 107, 108, 109},
-    kNearSquare{103, 107};
+const QList<int> kSwf{0}, kMpeg1{100}, kMpegPs{100, 101}, kAvi{104, 106, 107}, kAsf{105, 203},
+    kLateTrimmed{104, 106, 107}, kDvNtsc{108};
 
 const std::vector<KnownFault> kKnownFaults = {
-    // DV
-    {"*", "*", kDvNtsc, Check::Aspect,
-     "DV NTSC: the letterbox is worked out on square pixels, so with DV's 8:9 the picture is "
-     "shown 0.89 times as wide as it should be"},
-    {"*", "*", kDvPal, Check::Aspect,
-     "DV PAL: the letterbox is worked out on square pixels, so with DV's 16:15 the picture is "
-     "shown 1.07 times as wide as it should be"},
-    {"LateVideo", "Whole", kDv, Check::Range,
-     "DV: a picture that starts 1 s after the sound starts at 0, and the sound is cut to the "
-     "picture's length (4 s of 5)"},
-    {"LateVideo", "Whole", kDv, Check::Sync,
-     "DV: a picture that starts 1 s after the sound starts at 0, a second early"},
-    {"EarlyAudio", "Whole", kDv, Check::Range,
-     "DV: a picture that starts 0.5 s after the sound starts at 0, and the sound is cut to the "
-     "picture's length (4 s of 4.5)"},
-    {"EarlyAudio", "Whole", kDv, Check::Sync,
-     "DV: a picture that starts 0.5 s after the sound starts at 0, 0.5 s early"},
-    {"ShortVideo", "*", kDv, Check::Range,
-     "DV: the sound is cut to the picture's length (3 s of 6; trimmed 2.47 s of 3)"},
-    {"EarlyAudio", "Trimmed", kDv, Check::Converts,
-     "DV: a trim of the Matroska source fails with \"Error writing trailer: Invalid argument\""},
     // AVI (MPEG-4, DivX, Xvid)
-    {"LateVideo", "Whole", kAvi, Check::Range,
-     "AVI: a picture that starts 1 s after the sound gets its first frame at 0, held until "
-     "1.08 s (picture 0.00-5.04 s instead of 1.00-5.00 s)"},
-    {"LateVideo", "Whole", kAvi, Check::Sync,
-     "AVI: a picture that starts 1 s after the sound gets its first frame (a flash) at 0"},
     {"EarlyAudio", "Whole", kAvi, Check::Range,
-     "AVI: a picture that starts 0.5 s after the sound gets its first frame at 0 (picture "
-     "0.00-4.56 s instead of 0.50-4.50 s)"},
+     "AVI: a picture that starts 0.5 s after the sound comes 0.06 s late (0.56-4.56 s instead "
+     "of 0.50-4.50 s)"},
     {"ShortVideo", "Trimmed", kAvi, Check::Range,
      "AVI: a trimmed picture ends 1.5 frames late (2.56 s of 2.50)"},
     {"Vfr", "Trimmed", kAvi, Check::Range,
      "AVI: a trimmed picture ends 2 frames late (3.08 s of 3.00)"},
-    // A trim that starts before the first picture
-    {"LateVideo", "Trimmed", kAny, Check::Range,
-     "a trim from 0.5 s for 3 s of a picture that starts at 1 s keeps 2.51 s of sound from "
-     "about 1 s, the picture starting at 0.06 s instead of 0.50 s (0.00 s in SWF, AVI, DV)"},
-    {"LateVideo", "Trimmed", kAtZero, Check::Sync,
-     "a trim that starts before the first picture puts the picture at 0: 0.48 s late against "
-     "the sound in AVI, flashes lost in SWF and DV"},
-    // Other trims
-    {"EarlyAudio", "Trimmed", kAny, Check::Range,
-     "a trim of the Matroska source with FLAC sound keeps 2.92 s of sound instead of 3.00 (the "
-     "first 0.08 s lost)"},
-    {"*", "Trimmed", kMpegPs, Check::Range,
-     "MPEG program stream: a trimmed picture starts 0.05 s after the sound"},
+    // Trims
+    {"ShortVideo", "Trimmed", kDvNtsc, Check::Range,
+     "DV NTSC: a trimmed output ends two frames before the sound's end (2.94 s of 3.00): the "
+     "pictures stop short of the sound's last whole frame"},
+    {"Vfr", "Trimmed", kDvNtsc, Check::Range,
+     "DV NTSC: a trimmed output ends two frames before the sound's end (2.94 s of 3.00): the "
+     "pictures stop short of the sound's last whole frame"},
+    {"LateVideo", "Trimmed", kMpegPs, Check::Range,
+     "MPEG program stream: a trimmed picture starts 0.03-0.05 s after the sound"},
+    {"ShortVideo", "Trimmed", kMpegPs, Check::Range,
+     "MPEG program stream: a trimmed picture starts 0.03-0.05 s after the sound"},
+    {"Vfr", "Trimmed", kMpegPs, Check::Range,
+     "MPEG program stream: a trimmed picture starts 0.03-0.05 s after the sound"},
+    {"LateVideo", "Trimmed", kLateTrimmed, Check::Range,
+     "a trim from before a late picture starts the picture 0.06 s late (0.56 s of 0.50)"},
     // Encoder delays that stay in the output
-    {"LateVideo", "Whole", kSwf, Check::Range,
-     "SWF: a picture that starts 1 s after the sound starts at 0; the sound starts 0.05 s late"},
-    {"LateVideo", "Whole", kSwf, Check::Sync,
-     "SWF: a picture that starts 1 s after the sound starts at 0; the sound is 50 ms late"},
-    {"EarlyAudio", "Whole", kSwf, Check::Range,
-     "SWF: a picture that starts 0.5 s after the sound starts at 0; the sound starts 0.05 s late"},
-    {"EarlyAudio", "Whole", kSwf, Check::Sync,
-     "SWF: a picture that starts 0.5 s after the sound starts at 0, 0.43 s early"},
     {"*", "*", kSwf, Check::Range,
      "SWF: the sound starts 0.05 s late (the MP3 encoder's delay stays in; SWF cannot say it)"},
-    {"*", "Whole", kSwf, Check::Sync, "SWF: the sound is 50 ms late (the MP3 encoder's delay)"},
-    {"*", "Cropped", kSwf, Check::Sync, "SWF: the sound is 50 ms late (the MP3 encoder's delay)"},
-    {"*", "Centered", kSwf, Check::Sync, "SWF: the sound is 50 ms late (the MP3 encoder's delay)"},
-    {"ShortVideo", "Trimmed", kSwf, Check::Sync,
-     "SWF: the sound of a trimmed picture is 70 ms late (the MP3 encoder's delay)"},
-    {"Vfr", "Trimmed", kSwf, Check::Sync,
-     "SWF: the sound of a trimmed picture is 70 ms late (the MP3 encoder's delay)"},
+    {"*", "*", kSwf, Check::Sync,
+     "SWF: the sound is 50-70 ms late (the MP3 encoder's delay), at the limit of the check", true},
     {"*", "*", kAsf, Check::Range,
      "WMV/WMA: the sound starts 0.09 s and the picture 0.05 s after the file's start (the WMA "
      "encoder's delay stays in)"},
     // Picture shape
-    {"Wide64x45", "Cropped", kNearSquare, Check::PixelShape,
-     "a pixel aspect near 1:1 is written in place of 1:1: 4959:4960 for a 180x144 64:45 picture "
-     "cropped by 10 on every side"},
     {"Wide64x45", "Whole", kMpeg1, Check::Aspect,
      "MPEG-1 352x288: the letterbox pads of the 16:9 picture are rounded to 4 lines, leaving "
      "352x200 (1.76, 1.0% narrow)"},
@@ -723,7 +684,7 @@ void Report(const Case& c, const QList<Finding>& findings) {
             known << QString("%1 (%2)").arg(k->fault, line);
         else if (f.failed)
             unexpected << line;
-        else if (k)
+        else if (k && !k->sometimes)
             gone << QString("%1 holds now: remove the entry \"%2\" from kKnownFaults")
                         .arg(CheckName(f.check), k->fault);
     }

@@ -342,8 +342,8 @@ TEST(ConvertStartTime, AfterTheLastPictureConvertsWhatIsLeft) {
 
 // DV places its frames one after another whatever their time stamps and
 // carries the sound inside the pictures' frames: a picture that starts late
-// starts with the output (its first frame held), and one that ends early is
-// held to the sound's end, so the sound stays in step and whole.
+// has black before it, and black follows one that ends early until the
+// sound's end, so the sound stays in step and whole.
 TEST(ConvertDv, PictureStartsWithTheOutputAndLastsAsLongAsTheSound) {
     fw::test::EnsureApp();
     TempDir dir;
@@ -384,9 +384,9 @@ TEST(ConvertDv, PictureStartsWithTheOutputAndLastsAsLongAsTheSound) {
     const TTerminateInfo t = Convert(source, target, out);
     ASSERT_TRUE(t.Finished && !t.Failed) << t.ErrorText.toStdString();
     EXPECT_NEAR(Ffprobe(target).value("format.duration").toDouble(), 8.0, 0.05);
-    // Frame 50 (2.0 s) shows the picture of 1.0 s after the source's first one.
-    const int shown = fw::test::CountedFrameOf(target, 50);
-    EXPECT_GE(shown, 23);
-    EXPECT_LE(shown, 26);
-    EXPECT_EQ(fw::test::CountedFrameOf(target, 0), 0);
+    // The pictures start at 1.023 s in the source (its container's rounding):
+    // frame 27 (1.08 s) shows the second, frame 50 (2.0 s) the 25th.
+    EXPECT_EQ(fw::test::CountedFrameOf(target, 24), 0);
+    EXPECT_EQ(fw::test::CountedFrameOf(target, 27), 1);
+    EXPECT_EQ(fw::test::CountedFrameOf(target, 50), 24);
 }

@@ -579,8 +579,8 @@ TEST(EncoderOptions, DvFramesFitThePictureToTheShapeTheyAreShownAt) {
         // A 16:9 one gets bars above and below: 768x432 shown, 720x432 stored.
         {"lbox", 320, 180, "720x576", "720x432", "16:9", "pad=720:576:0:72"},
         {"lbox", 320, 180, "720x480", "720x360", "16:9", "pad=720:480:0:60"},
-        // Centred at its own size: 400 shown columns are 374 PAL pixels.
-        {"center", 400, 300, "720x576", "374x300", "1496:1125", "pad=720:576:172:138:black"},
+        // Centred at its own size: 400 shown columns are 375 PAL pixels, 376 even.
+        {"center", 400, 300, "720x576", "376x300", "1504:1125", "pad=720:576:172:138:black"},
         {"pan", 320, 180, "720x576", "720x576", "4:3", ""},
     };
     for (const Case& c : cases) {
