@@ -72,4 +72,32 @@ QStringList FilesIn(const QString& dir) {
     return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
+QString MakeLatePictureClip(const QString& path, double soundSeconds) {
+    const ProgramResult made =
+        RunProgram("ffmpeg", {"-v",
+                              "error",
+                              "-y",
+                              "-f",
+                              "lavfi",
+                              "-i",
+                              CountingPictureSource("160x120", 25, 4),
+                              "-f",
+                              "lavfi",
+                              "-i",
+                              QString("sine=frequency=440:duration=%1").arg(soundSeconds),
+                              "-filter_complex",
+                              "[0:v]setpts=PTS+1/TB,format=yuv420p[v]",
+                              "-map",
+                              "[v]",
+                              "-map",
+                              "1:a",
+                              "-c:v",
+                              "libx264",
+                              "-c:a",
+                              "aac",
+                              path});
+    EXPECT_EQ(made.exitCode, 0) << made.err.toStdString();
+    return path;
+}
+
 }  // namespace fw::test

@@ -62,6 +62,11 @@ engine::TTerminateInfo Convert(const QString& input, const QString& output,
                                const engine::TOutputOptions& out,
                                const engine::TInputOptions& in = {}, QStringList* log = nullptr);
 
+// A Matroska clip of counting pictures (160x120, 25 fps, 4 s) that start 1 s
+// after a 440 Hz tone of `soundSeconds`, H.264 and AAC; fails the current
+// test when it cannot be made.
+QString MakeLatePictureClip(const QString& path, double soundSeconds);
+
 // Files in a folder (hidden ones included), for never-left-behind checks.
 QStringList FilesIn(const QString& dir);
 

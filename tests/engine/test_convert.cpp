@@ -348,30 +348,7 @@ TEST(ConvertDv, PictureStartsWithTheOutputAndLastsAsLongAsTheSound) {
     fw::test::EnsureApp();
     TempDir dir;
     // Pictures 1 s after the sound and ending 3 s before it.
-    const QString source = dir.File("late.mkv");
-    const auto made =
-        fw::test::RunProgram("ffmpeg", {"-v",
-                                        "error",
-                                        "-f",
-                                        "lavfi",
-                                        "-i",
-                                        fw::test::CountingPictureSource("160x120", 25, 4),
-                                        "-f",
-                                        "lavfi",
-                                        "-i",
-                                        "sine=frequency=440:duration=8",
-                                        "-filter_complex",
-                                        "[0:v]setpts=PTS+1/TB,format=yuv420p[v]",
-                                        "-map",
-                                        "[v]",
-                                        "-map",
-                                        "1:a",
-                                        "-c:v",
-                                        "libx264",
-                                        "-c:a",
-                                        "aac",
-                                        source});
-    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    const QString source = fw::test::MakeLatePictureClip(dir.File("late.mkv"), 8);
     TOutputOptions out;
     out.FileFormat = "dv";
     out.VideoCodec = "dvvideo";

@@ -113,28 +113,7 @@ INSTANTIATE_TEST_SUITE_P(Engine, LateStart, ::testing::ValuesIn(kSources), [](co
 TEST(LatePicture, AStartBeforeTheFirstPictureKeepsTheSoundFromTheStart) {
     EnsureApp();
     TempDir dir;
-    const ProgramResult made = RunProgram("ffmpeg", {"-v",
-                                                     "error",
-                                                     "-f",
-                                                     "lavfi",
-                                                     "-i",
-                                                     CountingPictureSource("160x120", 25, 4),
-                                                     "-f",
-                                                     "lavfi",
-                                                     "-i",
-                                                     "sine=frequency=440:duration=5",
-                                                     "-filter_complex",
-                                                     "[0:v]setpts=PTS+1/TB,format=yuv420p[v]",
-                                                     "-map",
-                                                     "[v]",
-                                                     "-map",
-                                                     "1:a",
-                                                     "-c:v",
-                                                     "libx264",
-                                                     "-c:a",
-                                                     "aac",
-                                                     dir.File("late.mkv")});
-    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    MakeLatePictureClip(dir.File("late.mkv"), 5);
     // The same streams in MP4, where the picture's late start is an edit.
     ASSERT_EQ(RunProgram("ffmpeg", {"-v", "error", "-i", dir.File("late.mkv"), "-c", "copy",
                                     dir.File("late.mp4")})
