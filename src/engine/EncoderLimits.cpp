@@ -406,4 +406,13 @@ TBitRateRange AudioBitRateRangeOf(const QString& audioEncoder) {
     return {};
 }
 
+bool PlacesPicturesByOrder(const QString& muxer) {
+    return muxer == QLatin1String("dv") || muxer == QLatin1String("avi") ||
+           muxer == QLatin1String("swf");
+}
+
+bool CarriesSoundInPictures(const QString& muxer) {
+    return muxer == QLatin1String("dv") || muxer == QLatin1String("swf");
+}
+
 }  // namespace fw::engine

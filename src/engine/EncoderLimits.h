@@ -40,6 +40,14 @@ QString EncoderNamed(const QString& name, TStreamKind kind);
 // else the one the file name's extension names. Empty when neither names one.
 QString ContainerNamed(const QString& format, const QString& fileName);
 
+// Containers that place their frames one after another whatever their time
+// stamps (DV, AVI, SWF): a picture that starts late must be preceded by
+// pictures. FFmpeg's muxer flags do not say this, so the muxers are named.
+bool PlacesPicturesByOrder(const QString& muxer);
+// Containers whose sound travels inside the pictures' frames (DV, SWF):
+// without pictures the sound is cut off.
+bool CarriesSoundInPictures(const QString& muxer);
+
 // The encoder a stream gets when `asked` is asked for in `container`: the
 // encoder `asked` stands for, else the container's default for the kind.
 // Empty when neither gives one.

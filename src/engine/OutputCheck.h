@@ -42,7 +42,6 @@ struct TSoundLevel {
 // One stream of the output as the conversion saw it.
 struct TStreamTally {
     bool Video = false;
-    int InputIndex = -1;
     TSpan Kept;          // the source's frames within the kept range
     TSpan Written;       // the packets handed to the muxer
     int64_t LeadIn = 0;  // sound: the encoder's priming at the start of Written

@@ -1,5 +1,6 @@
 #include "engine/Transcoder.h"
 
+#include "engine/EncoderLimits.h"
 #include "engine/EncoderSetup.h"
 #include "engine/FilterChains.h"
 #include "engine/FilterGraph.h"
@@ -168,10 +169,10 @@ class Transcoder {
     TTimeLine timeLine_;
     bool seeked_ = false;          // reading began at a seek to the start time
     bool anyBeforeStart_ = false;  // frames were decoded before the start
-    // Muxers that place frames by their order, not their time stamps (DV,
-    // AVI, SWF): black stands before a picture that starts late, and where
-    // the sound travels inside the pictures' frames (DV, SWF) black follows
-    // a picture that ends early, or the sound would be cut off.
+    // Muxers that place frames by their order (EncoderLimits.h): black
+    // stands before a picture that starts late, and where the sound travels
+    // inside the pictures' frames black follows a picture that ends early,
+    // or the sound would be cut off.
     bool startPictureWithOutput_ = false;
     bool fillPictureToSoundEnd_ = false;
     TOutputFile file_;  // declared before oc_: the muxer closes the file first
@@ -216,6 +217,12 @@ class Transcoder {
     QString lastDecodeError_;
     int repairsLogged_ = 0;
 };
+
+// The rate of an encoder's pictures: its frame rate, else one picture a tick.
+AVRational PictureRateOf(const AVCodecContext* enc) {
+    return enc->framerate.num > 0 && enc->framerate.den > 0 ? enc->framerate
+                                                            : av_inv_q(enc->time_base);
+}
 
 // Pictures larger than this (full HD) are encoded one frame at a time.
 constexpr int64_t kOneFrameAtATimeAbove = 1920 * 1088;
@@ -349,9 +356,8 @@ bool Transcoder::ChooseFormat() {
 
 bool Transcoder::CreateOutput() {
     const AVOutputFormat* fmt = format_;
-    const QString muxer = QString::fromUtf8(fmt->name);
-    startPictureWithOutput_ = muxer == "dv" || muxer == "avi" || muxer == "swf";
-    fillPictureToSoundEnd_ = muxer == "dv" || muxer == "swf";
+    startPictureWithOutput_ = PlacesPicturesByOrder(QString::fromUtf8(fmt->name));
+    fillPictureToSoundEnd_ = CarriesSoundInPictures(QString::fromUtf8(fmt->name));
     // The muxer is named explicitly: the file it writes has no useful name
     // until it is complete.
     if (!file_.Create(finalName_, &error_)) return false;
@@ -1332,11 +1338,8 @@ void Transcoder::TallyWritten(OutStream& os, const AVPacket* pkt) {
     if (ts == AV_NOPTS_VALUE) return;
     int64_t duration = std::max<int64_t>(pkt->duration, 0);
     if (duration == 0 && os.type == AVMEDIA_TYPE_VIDEO && os.enc) {
-        // Video encoders seldom say how long a picture lasts: one tick of the output's rate.
-        const AVRational rate = os.enc->framerate.num > 0 && os.enc->framerate.den > 0
-                                    ? os.enc->framerate
-                                    : av_inv_q(os.enc->time_base);
-        duration = av_rescale_q(1, av_inv_q(rate), os.st->time_base);
+        // Video encoders seldom say how long a picture lasts: one of the output's rate.
+        duration = av_rescale_q(1, av_inv_q(PictureRateOf(os.enc.get())), os.st->time_base);
     }
     os.tally.Written.Add(ToMicros(ts, os.st->time_base), ToMicros(ts + duration, os.st->time_base));
 }
@@ -1362,11 +1365,8 @@ bool Transcoder::CheckWhatWasMade() {
         TStreamTally t = os->tally;
         const AVCodecContext* enc = os->enc.get();
         t.Video = os->type == AVMEDIA_TYPE_VIDEO;
-        t.InputIndex = os->inIndex;
         if (t.Video) {
-            const AVRational rate = enc->framerate.num > 0 && enc->framerate.den > 0
-                                        ? enc->framerate
-                                        : av_inv_q(enc->time_base);
+            const AVRational rate = PictureRateOf(enc);
             t.Tolerance += av_rescale(AV_TIME_BASE, rate.den, rate.num);
         } else if (enc->sample_rate > 0) {
             t.Tolerance += av_rescale(std::max(enc->frame_size, 0), AV_TIME_BASE, enc->sample_rate);
